@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,15 +8,41 @@
 
 #include "console/console.h"
 #include "console/terminal_posix.h"
+#include "textfiles/posix_io.h"
 
 namespace lvltext {
 namespace {
 
-ssize_t readRetrying(int descriptor, char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t count = ::read(descriptor, buffer, size);
-    if (count >= 0 || errno != EINTR) return count;
+/// True when a byte can be read from `descriptor` at once.
+bool byteWaiting(int descriptor) {
+  struct pollfd input {
+    descriptor, POLLIN, 0
+  };
+  return ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+}
+
+/// Looks at the next byte of a pipe or socket without taking it; false when that cannot be done
+/// without waiting.
+bool peekByte(int descriptor, char& byte) {
+  if (!byteWaiting(descriptor)) return false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return false;
+  if (S_ISSOCK(status.st_mode)) {
+    return ::recv(descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
   }
+#ifdef SPLICE_F_NONBLOCK
+  if (S_ISFIFO(status.st_mode)) {
+    // tee() copies the pipe's next byte into a pipe of our own and leaves it in the original.
+    int copy[2];
+    if (::pipe(copy) != 0) return false;
+    const bool peeked =
+        ::tee(descriptor, copy[1], 1, SPLICE_F_NONBLOCK) == 1 && ::read(copy[0], &byte, 1) == 1;
+    ::close(copy[0]);
+    ::close(copy[1]);
+    return peeked;
+  }
+#endif
+  return false;
 }
 
 class PosixConsole final : public Console {
@@ -27,6 +55,7 @@ class PosixConsole final : public Console {
         ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
       }
     }
+    handleWriteSignals();
   }
 
   void writeOutput(std::string_view bytes) override { writeAllPosix(STDOUT_FILENO, bytes); }
@@ -43,17 +72,34 @@ class PosixConsole final : public Console {
         const ssize_t count = readRetrying(STDIN_FILENO, block, sizeof block);
         if (count <= 0) return;
         for (ssize_t i = 0; i < count; ++i) {
-          if (scanner.endsItem(block[i])) {
-            ::lseek(STDIN_FILENO, -static_cast<off_t>(count - i - 1), SEEK_CUR);
-            return;
+          if (!scanner.endsItem(block[i])) continue;
+          ssize_t end = i + 1;
+          if (block[i] == '\r') {
+            if (end < count) {
+              if (block[end] == '\n') ++end;
+            } else {
+              // The CR ends the block: the LF after it is in the next byte, if at all.
+              char next = 0;
+              if (readRetrying(STDIN_FILENO, &next, 1) == 1 && next != '\n') {
+                ::lseek(STDIN_FILENO, -1, SEEK_CUR);
+              }
+            }
           }
+          ::lseek(STDIN_FILENO, -static_cast<off_t>(count - end), SEEK_CUR);
+          return;
         }
       }
     }
-    // From a pipe every byte read is gone for whoever reads next: take one at a time.
+    // From a pipe every byte read is gone for whoever reads next: take one at a time, and the
+    // LF of a CR LF only when it is already there.
     char byte = 0;
     while (readRetrying(STDIN_FILENO, &byte, 1) == 1) {
-      if (scanner.endsItem(byte)) return;
+      if (!scanner.endsItem(byte)) continue;
+      char next = 0;
+      if (byte == '\r' && peekByte(STDIN_FILENO, next) && next == '\n') {
+        readRetrying(STDIN_FILENO, &next, 1);
+      }
+      return;
     }
   }
 

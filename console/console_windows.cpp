@@ -15,6 +15,13 @@ namespace {
 // How long one look at the console input waits before looking again.
 constexpr DWORD inputWaitMilliseconds = 25;
 
+void movePosition(HANDLE file, LONGLONG distance) {
+  if (distance == 0) return;
+  LARGE_INTEGER move;
+  move.QuadPart = distance;
+  SetFilePointerEx(file, move, nullptr, FILE_CURRENT);
+}
+
 bool isConsole(HANDLE handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
@@ -127,20 +134,40 @@ class WindowsConsole final : public Console {
           return;
         }
         for (DWORD i = 0; i < count; ++i) {
-          if (scanner.endsItem(block[i])) {
-            LARGE_INTEGER back;
-            back.QuadPart = -static_cast<LONGLONG>(count - i - 1);
-            SetFilePointerEx(input, back, nullptr, FILE_CURRENT);
-            return;
+          if (!scanner.endsItem(block[i])) continue;
+          DWORD end = i + 1;
+          if (block[i] == '\r') {
+            if (end < count) {
+              if (block[end] == '\n') ++end;
+            } else {
+              // The CR ends the block: the LF after it is in the next byte, if at all.
+              char next = 0;
+              DWORD nextCount = 0;
+              if (ReadFile(input, &next, 1, &nextCount, nullptr) && nextCount == 1 &&
+                  next != '\n') {
+                movePosition(input, -1);
+              }
+            }
           }
+          movePosition(input, -static_cast<LONGLONG>(count - end));
+          return;
         }
       }
     }
-    // From a pipe every byte read is gone for whoever reads next: take one at a time.
+    // From a pipe every byte read is gone for whoever reads next: take one at a time, and the
+    // LF of a CR LF only when it is already there.
     char byte = 0;
     DWORD count = 0;
     while (ReadFile(input, &byte, 1, &count, nullptr) && count == 1) {
-      if (scanner.endsItem(byte)) return;
+      if (!scanner.endsItem(byte)) continue;
+      char next = 0;
+      DWORD available = 0;
+      if (byte == '\r' && GetFileType(input) == FILE_TYPE_PIPE &&
+          PeekNamedPipe(input, &next, 1, &available, nullptr, nullptr) && available == 1 &&
+          next == '\n') {
+        ReadFile(input, &next, 1, &count, nullptr);
+      }
+      return;
     }
   }
 
@@ -149,14 +176,14 @@ class WindowsConsole final : public Console {
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     const RawConsole raw(input, output);
     writeAll(output, prompt);
-    editLine(input, output, prompt.size());
+    editLine(input, output, prompt);
     writeAll(output, "\r\n");
   }
 
  private:
   /// Reads key events until Enter, or until the console goes away, and echoes their edits.
-  static void editLine(HANDLE input, HANDLE output, std::size_t promptColumns) {
-    LineEditor editor(promptColumns);
+  static void editLine(HANDLE input, HANDLE output, std::string_view prompt) {
+    LineEditor editor(prompt);
     WindowsKeyMapper mapper(encodeForConsole);
     std::vector<Key> keys;
     for (;;) {

@@ -90,6 +90,13 @@ std::string LineEditor::eraseAt() {
   return redrawTail();
 }
 
+std::string LineEditor::redraw() const {
+  std::string echo = "\r" + prompt_ + line_;
+  echo += clearToEndOfLine;
+  echo += cursorLeft(columns(cursor_, line_.size()));
+  return echo;
+}
+
 std::string LineEditor::redrawTail() const {
   std::string echo = line_.substr(cursor_);
   echo += clearToEndOfLine;

@@ -25,11 +25,15 @@ struct Key {
 /// character is taken as one column wide.
 class LineEditor {
  public:
-  /// `startColumn`: the screen column where the line begins (after the prompt), for Tab stops.
-  explicit LineEditor(std::size_t startColumn) : startColumn_(startColumn) {}
+  /// `prompt`: what stands before the line on the screen.
+  explicit LineEditor(std::string_view prompt) : prompt_(prompt), startColumn_(prompt.size()) {}
 
   /// Applies `key` and returns the echo for it; Enter changes nothing and echoes nothing.
   std::string apply(const Key& key);
+
+  /// The prompt and the whole line drawn again from the start of the cursor's row, with the
+  /// cursor put back in its place: for a screen whose contents are not known.
+  std::string redraw() const;
 
   const std::string& line() const { return line_; }
   /// Byte offset of the cursor in `line()`.
@@ -46,6 +50,7 @@ class LineEditor {
   /// Rewrites the line from the cursor on, clears what was behind it and puts the cursor back.
   std::string redrawTail() const;
 
+  std::string prompt_;
   std::size_t startColumn_;
   std::string line_;
   std::size_t cursor_ = 0;

@@ -49,7 +49,7 @@ TEST(LineEditorTest, KeysLeaveTheExpectedLineAndCursor) {
       {"enter changes nothing", {text("a"), key(Kind::Enter)}, "a", 1},
   };
   for (const Case& c : cases) {
-    LineEditor editor(2);
+    LineEditor editor("? ");
     for (const Key& k : c.keys) editor.apply(k);
     EXPECT_EQ(editor.line(), c.line) << c.what;
     EXPECT_EQ(editor.cursor(), c.cursor) << c.what;
@@ -59,7 +59,7 @@ TEST(LineEditorTest, KeysLeaveTheExpectedLineAndCursor) {
 // What is typed at the end of the line is echoed as typed; only edits inside the line move
 // the cursor with sequences.
 TEST(LineEditorTest, EchoesTypingAtTheEndVerbatim) {
-  LineEditor editor(2);
+  LineEditor editor("? ");
   EXPECT_EQ(editor.apply(text("h")), "h");
   EXPECT_EQ(editor.apply(text("\xC3\xA9")), "\xC3\xA9");
   EXPECT_EQ(editor.apply(key(Kind::Enter)), "");

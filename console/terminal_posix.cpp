@@ -10,6 +10,7 @@
 
 #include "console/line_editor.h"
 #include "console/vt_key_decoder.h"
+#include "textfiles/posix_io.h"
 
 namespace lvltext {
 namespace {
@@ -17,21 +18,82 @@ namespace {
 // How long to wait for the rest of an escape sequence before taking ESC as the Esc key.
 constexpr int escapeSequenceWaitMilliseconds = 25;
 
-// The signals that end the process by default while a key may be awaited. Their handler only
-// puts the terminal back and lets the default action happen.
-constexpr int terminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+/// The signals whose default action ends the process, realtime ones aside: each must put the
+/// terminal back first while it is raw.
+constexpr int terminatingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+/// The signals that stop the process by default: the terminal is put back for the time it is
+/// stopped.
+constexpr int stopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 struct termios savedSettings;
+struct termios rawSettings;
 int rawTerminal = -1;
 volatile std::sig_atomic_t rawModeActive = 0;
+/// Set when the process continued after a stop in raw mode: the line must be drawn again.
+volatile std::sig_atomic_t continuedAfterStop = 0;
 
-extern "C" void restoreTerminalAndReraise(int signalNumber) {
+bool isStopSignal(int signalNumber) {
+  for (const int stop : stopSignals) {
+    if (stop == signalNumber) return true;
+  }
+  return false;
+}
+
+void setDisposition(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // Nothing else may run its handler in the middle of this one.
+  sigfillset(&action.sa_mask);
+  ::sigaction(signalNumber, &action, nullptr);
+}
+
+extern "C" void onSignal(int signalNumber) {
+  // The system's answer to a write of this process: the write fails, the process goes on.
+  if ((signalNumber == SIGPIPE || signalNumber == SIGXFSZ) && posixWriteInProgress != 0) return;
+  const int savedErrno = errno;
   if (rawModeActive != 0) ::tcsetattr(rawTerminal, TCSANOW, &savedSettings);
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  ::sigaction(signalNumber, &defaultAction, nullptr);
-  ::raise(signalNumber);  // delivered with the default action once this handler returns
+  setDisposition(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  if (isStopSignal(signalNumber)) {
+    // Stop here, with the terminal as the shell expects it; on SIGCONT take it again.
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signalNumber);
+    ::sigprocmask(SIG_BLOCK, &only, nullptr);
+    setDisposition(signalNumber, onSignal);
+    if (rawModeActive != 0) {
+      ::tcsetattr(rawTerminal, TCSANOW, &rawSettings);
+      continuedAfterStop = 1;
+    }
+  } else {
+    // Still blocked here: delivered with its default action as soon as this handler returns.
+    ::raise(signalNumber);
+  }
+  errno = savedErrno;
+}
+
+/// Installs `onSignal` for `signalNumber` where it still has its default action (a signal the
+/// caller ignores, as nohup does, stays ignored). Returns whether it did.
+bool takeSignal(int signalNumber) {
+  struct sigaction previous {};
+  ::sigaction(signalNumber, nullptr, &previous);
+  if (previous.sa_handler != SIG_DFL) return false;
+  setDisposition(signalNumber, onSignal);
+  return true;
 }
 
 /// Raw mode for the time of one wait: no canonical line editing, no echo by the terminal, no
@@ -41,25 +103,19 @@ class RawMode {
   explicit RawMode(int terminal) {
     if (::tcgetattr(terminal, &savedSettings) != 0) return;
     rawTerminal = terminal;
-    for (std::size_t i = 0; i < std::size(terminatingSignals); ++i) {
-      struct sigaction handler {};
-      handler.sa_handler = restoreTerminalAndReraise;
-      sigemptyset(&handler.sa_mask);
-      ::sigaction(terminatingSignals[i], nullptr, &previous_[i]);
-      // A signal the caller chose to ignore (as nohup does) stays ignored.
-      if (previous_[i].sa_handler == SIG_DFL) {
-        ::sigaction(terminatingSignals[i], &handler, nullptr);
-      }
-    }
-    struct termios raw = savedSettings;
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    for (const int signalNumber : terminatingSignals) take(signalNumber);
+    for (const int signalNumber : stopSignals) take(signalNumber);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) take(signalNumber);
+    rawSettings = savedSettings;
+    rawSettings.c_iflag &=
+        ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
+    rawSettings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    rawSettings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+    rawSettings.c_cc[VSUSP] = _POSIX_VDISABLE;
+    rawSettings.c_cc[VMIN] = 1;
+    rawSettings.c_cc[VTIME] = 0;
     rawModeActive = 1;
-    active_ = ::tcsetattr(terminal, TCSANOW, &raw) == 0;
+    active_ = ::tcsetattr(terminal, TCSANOW, &rawSettings) == 0;
     if (!active_) restore();
   }
   ~RawMode() {
@@ -69,25 +125,36 @@ class RawMode {
   RawMode& operator=(const RawMode&) = delete;
 
  private:
+  void take(int signalNumber) {
+    if (signalNumber < static_cast<int>(std::size(taken_))) {
+      taken_[static_cast<std::size_t>(signalNumber)] = takeSignal(signalNumber);
+    }
+  }
+
   void restore() {
     ::tcsetattr(rawTerminal, TCSANOW, &savedSettings);
     rawModeActive = 0;
-    for (std::size_t i = 0; i < std::size(terminatingSignals); ++i) {
-      ::sigaction(terminatingSignals[i], &previous_[i], nullptr);
+    continuedAfterStop = 0;
+    for (std::size_t signalNumber = 0; signalNumber < std::size(taken_); ++signalNumber) {
+      if (taken_[signalNumber]) setDisposition(static_cast<int>(signalNumber), SIG_DFL);
     }
     active_ = false;
   }
 
-  struct sigaction previous_[std::size(terminatingSignals)]{};
+  bool taken_[NSIG]{};
   bool active_ = false;
 };
 
 /// Reads keys until Enter, or until the terminal goes away, and echoes their edits.
-void editLine(int inputDescriptor, int echoDescriptor, std::size_t promptColumns) {
-  LineEditor editor(promptColumns);
+void editLine(int inputDescriptor, int echoDescriptor, std::string_view prompt) {
+  LineEditor editor(prompt);
   VtKeyDecoder decoder;
   std::vector<Key> keys;
   for (;;) {
+    if (continuedAfterStop != 0) {
+      continuedAfterStop = 0;
+      writeAllPosix(echoDescriptor, editor.redraw());
+    }
     struct pollfd input {
       inputDescriptor, POLLIN, 0
     };
@@ -117,18 +184,18 @@ void editLine(int inputDescriptor, int echoDescriptor, std::size_t promptColumns
 }  // namespace
 
 void writeAllPosix(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  writeAllRetrying(descriptor, bytes);
+}
+
+void handleWriteSignals() {
+  takeSignal(SIGPIPE);
+  takeSignal(SIGXFSZ);
 }
 
 void readLineAtPosixTerminal(int inputDescriptor, int echoDescriptor, std::string_view prompt) {
   const RawMode rawMode(inputDescriptor);
   writeAllPosix(echoDescriptor, prompt);
-  editLine(inputDescriptor, echoDescriptor, prompt.size());
+  editLine(inputDescriptor, echoDescriptor, prompt);
   writeAllPosix(echoDescriptor, "\r\n");
 }
 

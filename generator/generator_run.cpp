@@ -64,8 +64,10 @@ RunOutcome GeneratorRun::run() {
   std::string line;
   while (!reader_.atEnd()) {
     reader_.readLine(line);
+    if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
     if (!processLine(line)) return RunOutcome::NamespaceExceeded;
   }
+  if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
   writePointerSection(profile_.entryPointerTable);
   // Entry texts alone may already fill the namespace; names would then add to the overflow,
   // and an empty name list would otherwise hide it.
@@ -77,10 +79,12 @@ RunOutcome GeneratorRun::run() {
   // The name table has a fixed number of slots; one more would overwrite the entry-text table.
   for (std::uint32_t name = 0; name < nameSlotCount(profile_) && !reader_.atEnd(); ++name) {
     reader_.readLine(line);
+    if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
     if (!processLine(line) || namespace_.exceedsLimit(profile_.namespaceLimit)) {
       return RunOutcome::NamespaceExceeded;
     }
   }
+  if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
   writePointerSection(profile_.namePointerTable);
   writer_.writeLine("%end");
   return RunOutcome::Completed;

@@ -20,6 +20,9 @@ enum class RunOutcome {
   Completed,
   /// The texts do not fit the level namespace; the script stops where the run stopped.
   NamespaceExceeded,
+  /// A list failed while it was read (the reader tells which and why); the run stopped at once
+  /// and nothing was written for the line that was being read.
+  ListUnreadable,
 };
 
 /// The text between the quotes of a text line: each "_" becomes the byte 0x0A and each quote

@@ -1,30 +1,49 @@
 #include "generator/run_program.h"
 
+#include <new>
 #include <string>
 
 #include "console/namespace_notice.h"
 #include "generator/generator_run.h"
 
 namespace lvltext {
+namespace {
 
-int runProgram(const EpisodeProfile& profile, FileSystem& fileSystem, Console& console) {
-  GeneratorRun run(profile, fileSystem);
-  if (run.run() == RunOutcome::NamespaceExceeded) {
+/// One line on standard error: "<program>: <what>", with the console's line end.
+void report(Console& console, const EpisodeProfile& profile, std::string_view what) {
+  std::string message;
+  message.append(profile.programName).append(": ").append(what).append("\r\n");
+  console.writeError(message);
+}
+
+int finish(const EpisodeProfile& profile, GeneratorRun& run, Console& console, RunOutcome outcome) {
+  if (outcome == RunOutcome::NamespaceExceeded) {
     printNamespaceNotice(console);
     waitForLine(console);
   }
   closeAllFiles(run.reader(), run.writer());
+  if (outcome == RunOutcome::ListUnreadable) {
+    report(console, profile, "cannot read " + run.reader().name() + ": " + run.reader().failure());
+    return 1;
+  }
   const std::string& failure = run.writer().failure();
   if (failure.empty()) return 0;
-  std::string message;
-  message.append(profile.programName)
-      .append(": cannot write ")
-      .append(profile.patchScriptFile)
-      .append(": ")
-      .append(failure)
-      .append("\r\n");
-  console.writeError(message);
+  report(console, profile, "cannot write " + run.writer().name() + ": " + failure);
   return 1;
+}
+
+}  // namespace
+
+int runProgram(const EpisodeProfile& profile, FileSystem& fileSystem, Console& console) {
+  GeneratorRun run(profile, fileSystem);
+  try {
+    return finish(profile, run, console, run.run());
+  } catch (const std::bad_alloc&) {
+    // What is in the script so far is kept: closing needs no memory of its own.
+    closeAllFiles(run.reader(), run.writer());
+    report(console, profile, "out of memory");
+    return 1;
+  }
 }
 
 }  // namespace lvltext

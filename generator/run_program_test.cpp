@@ -70,5 +70,63 @@ TEST(RunProgramTest, EveryWriteFailureIsReported) {
   }
 }
 
+// A list that fails part-way is reported and stops the run where it broke: the script keeps
+// what came before (never "%end"), and nothing of the line being read is used.
+TEST(RunProgramTest, AListThatFailsWhileReadIsReportedAndStopsTheRun) {
+  std::string entries;
+  for (int i = 0; i < 40000; ++i) entries += "Entry " + std::to_string(i % 20) + "\r\n";
+  const auto lists = [&](MemoryFileSystem& fileSystem) {
+    fileSystem.files["6ENTER.TXT"] = entries;
+    fileSystem.files["6NAMES.TXT"] = "First name\r\nSecond name\r\n";
+  };
+  MemoryFileSystem healthy;
+  lists(healthy);
+  RecordingConsole healthyConsole;
+  ASSERT_EQ(runProgram(episodeProfile6, healthy, healthyConsole), 0);
+  ASSERT_GE(healthy.readCount, 4u);  // several blocks of entries, then the names
+
+  for (std::size_t k = 1; k <= healthy.readCount; ++k) {
+    MemoryFileSystem fileSystem;
+    lists(fileSystem);
+    fileSystem.failingRead = k;
+    RecordingConsole console;
+    EXPECT_EQ(runProgram(episodeProfile6, fileSystem, console), 1) << k;
+    const char* list = k < healthy.readCount - 1 ? "6ENTER.TXT" : "6NAMES.TXT";
+    EXPECT_EQ(console.shown,
+              std::string("err:lvltext6: cannot read ") + list + ": Input/output error\r\n")
+        << k;
+    const std::string& script = fileSystem.files["Q6PATCHFILE.TXT"];
+    EXPECT_EQ(script.find("%end"), std::string::npos) << k;
+    EXPECT_EQ(healthy.files["Q6PATCHFILE.TXT"].compare(0, script.size(), script), 0) << k;
+    EXPECT_EQ(fileSystem.readCount, k) << "read on after the failure";
+    // The name list is read only once the entry list has been read whole.
+    EXPECT_EQ(script.find("#Level names") != std::string::npos, list[1] == 'N') << k;
+  }
+}
+
+/// Reads that need more memory than there is.
+class ExhaustedFileSystem final : public FileSystem {
+ public:
+  MemoryFileSystem files;
+  std::string resolveName(std::string_view name) override { return files.resolveName(name); }
+  std::unique_ptr<InputFile> openForReading(std::string_view) override {
+    struct Exhausted final : InputFile {
+      std::size_t read(char*, std::size_t, std::string&) override { throw std::bad_alloc(); }
+    };
+    return std::make_unique<Exhausted>();
+  }
+  CreatedFile createForWriting(std::string_view name) override {
+    return files.createForWriting(name);
+  }
+};
+
+TEST(RunProgramTest, RunningOutOfMemoryIsReportedAndKeepsTheScriptSoFar) {
+  ExhaustedFileSystem fileSystem;
+  RecordingConsole console;
+  EXPECT_EQ(runProgram(episodeProfile6, fileSystem, console), 1);
+  EXPECT_EQ(console.shown, "err:lvltext6: out of memory\r\n");
+  EXPECT_EQ(fileSystem.files.files["Q6PATCHFILE.TXT"], "%ext VX6\r\n\r\n#Level entry texts\r\n");
+}
+
 }  // namespace
 }  // namespace lvltext

@@ -19,6 +19,16 @@ inline const std::string notice =
     "Your level names and entry texts are too large for the available game space!\r\n"
     "The simplest thing to do is to shorten your level entry texts!\r\n";
 
+struct ProgramFiles {
+  const char* program;
+  const char* entryList;
+  const char* patchScript;
+};
+inline const ProgramFiles bothPrograms[] = {
+    {"lvltext6", "6ENTER.TXT", "Q6PATCHFILE.TXT"},
+    {"lvltext5", "5ENTER.TXT", "Q5PATCHFILE.TXT"},
+};
+
 /// A scenario whose names overflow the namespace of lvltext5, and the script it leaves.
 inline const std::filesystem::path overflowInput = dataDirectory / "limit_1232_5" / "input";
 inline const std::filesystem::path overflowScript =

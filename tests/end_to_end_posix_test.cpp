@@ -1,9 +1,14 @@
 // End-to-end cases that need POSIX devices and a shell.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "end_to_end.h"
 #include "process.h"
@@ -12,6 +17,13 @@ namespace lvltext::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// The run's result through a shell: `command` is run by /bin/sh with the program as "$0".
+ProcessResult runThroughShell(const fs::path& directory, const std::string& command,
+                              const char* program = LVLTEXT5_PATH,
+                              const std::optional<std::string>& standardInput = "") {
+  return runProcess("/bin/sh", directory, standardInput, {"-c", command, program});
+}
 
 // Bytes that cannot all be written (a full disk) are told on standard error, and the exit
 // status is 1, after the whole run.
@@ -36,21 +48,33 @@ TEST(UnusualListsTest, ANamedPipeOrDeviceReadsAsEmpty) {
   const TemporaryDirectory work;
   ASSERT_EQ(::mkfifo((work.path() / "6ENTER.TXT").c_str(), 0644), 0);
   fs::create_symlink("/dev/zero", work.path() / "6NAMES.TXT");
-  const ProcessResult result = runProcess(LVLTEXT6_PATH, work.path(), "");
+  const ProcessResult result =
+      runProcess(LVLTEXT6_PATH, work.path(), "", {}, {.timeoutSeconds = 5});
+  EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(readFile(work.path() / "Q6PATCHFILE.TXT"),
             readFile(dataDirectory / "both_lists_missing_6" / "expected" / "Q6PATCHFILE.TXT"));
 }
 
 // From a pipe the wait also reads only the first item: the rest is left for the next reader.
+// The LF of a CR LF that is already in the pipe goes with the item.
 TEST(RedirectedWaitTest, LeavesThePipeAfterTheFirstItem) {
-  const TemporaryDirectory work;
-  fs::copy(overflowInput, work.path());
-  const ProcessResult result = runProcess("/bin/sh", work.path(), "abc, def\r\nnext\r\n",
-                                          {"-c", "cat | { \"$0\"; cat; }", LVLTEXT5_PATH});
-  EXPECT_EQ(result.standardOutput, notice + " def\r\nnext\r\n");
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(readFile(work.path() / "Q5PATCHFILE.TXT"), readFile(overflowScript));
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc, def\r\nnext\r\n", " def\r\nnext\r\n"},
+      {"abc\r\nnext\r\n", "next\r\n"},
+      {"abc\rnext", "next"},
+      {"abc\r", ""},
+  };
+  for (const auto& [input, leftOver] : cases) {
+    const TemporaryDirectory work;
+    fs::copy(overflowInput, work.path());
+    const ProcessResult result =
+        runThroughShell(work.path(), "cat | { \"$0\"; cat; }", LVLTEXT5_PATH, input);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.standardOutput, notice + leftOver);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(readFile(work.path() / "Q5PATCHFILE.TXT"), readFile(overflowScript));
+  }
 }
 
 // Started without standard output, the program must not write the notice into the first file it
@@ -66,6 +90,105 @@ TEST(RedirectedWaitTest, ClosedOutputNeverReachesThePatchScript) {
             "%ext VX5\r\n\r\n#Level entry texts\r\n\r\n#Level name pointers\r\n\r\n\r\n"
             "#Level names\r\n%patch $20040 \"" +
                 name + "\" $00\r\n");
+}
+
+/// Lists whose patch script is about 300 KB: more than a pipe holds.
+void writeLargeLists(const fs::path& directory) {
+  std::string entries;
+  for (int i = 0; i < 10000; ++i) entries += "Entry " + std::to_string(i % 7) + "\r\n";
+  writeFile(directory / "6ENTER.TXT", entries);
+}
+
+// A patch script whose reader goes away, or that meets a file-size limit, fails like any
+// write: one line on standard error and exit status 1, never a signal.
+TEST(WriteFailureTest, APipeWithoutReaderOrAFileSizeLimitIsReported) {
+  {
+    const TemporaryDirectory work;
+    writeLargeLists(work.path());
+    const fs::path script = work.path() / "Q6PATCHFILE.TXT";
+    ASSERT_EQ(::mkfifo(script.c_str(), 0644), 0);
+    const int reader = ::open(script.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // Reads the first bytes, then goes away while the program still writes.
+    std::thread readSome([reader] {
+      struct pollfd ready {
+        reader, POLLIN, 0
+      };
+      ::poll(&ready, 1, 5000);
+      char bytes[16];
+      (void)::read(reader, bytes, sizeof bytes);
+      ::close(reader);
+    });
+    const ProcessResult result = runProcess(LVLTEXT6_PATH, work.path(), "");
+    readSome.join();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.standardError, "lvltext6: cannot write Q6PATCHFILE.TXT: " +
+                                        std::string(std::strerror(EPIPE)) + "\r\n");
+    EXPECT_EQ(result.exitStatus, 1);
+  }
+  {
+    const TemporaryDirectory work;
+    writeLargeLists(work.path());
+    const ProcessResult result =
+        runThroughShell(work.path(), "ulimit -f 100 && exec \"$0\"", LVLTEXT6_PATH);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.standardError, "lvltext6: cannot write Q6PATCHFILE.TXT: " +
+                                        std::string(std::strerror(EFBIG)) + "\r\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(fs::file_size(work.path() / "Q6PATCHFILE.TXT"), 100u * 512u);
+  }
+}
+
+// Creating the script never waits: a named pipe without a reader fails at once.
+TEST(WriteFailureTest, ANamedPipeWithoutReaderFailsAtOnce) {
+  for (const ProgramFiles& files : bothPrograms) {
+    const TemporaryDirectory work;
+    writeFile(work.path() / files.entryList, "Hello\r\n");
+    ASSERT_EQ(::mkfifo((work.path() / files.patchScript).c_str(), 0644), 0);
+    const ProcessResult result =
+        runProcess(programPath(files.program), work.path(), "", {}, {.timeoutSeconds = 5});
+    EXPECT_FALSE(result.timedOut) << files.program;
+    EXPECT_EQ(result.standardError, std::string(files.program) + ": cannot write " +
+                                        files.patchScript + ": " + std::strerror(ENXIO) + "\r\n");
+    EXPECT_EQ(result.exitStatus, 1);
+  }
+}
+
+// A list the system fails to read part-way (here one whose reading fails at once) stops the
+// run with a message, instead of a script built from part of it.
+TEST(ReadFailureTest, AListThatCannotBeReadIsReported) {
+  for (const ProgramFiles& files : bothPrograms) {
+    const TemporaryDirectory work;
+    // Reading this process's memory from address 0 fails with EIO; it is a regular file.
+    fs::create_symlink("/proc/self/mem", work.path() / files.entryList);
+    const ProcessResult result = runProcess(programPath(files.program), work.path(), "");
+    EXPECT_EQ(result.standardError, std::string(files.program) + ": cannot read " +
+                                        files.entryList + ": " + std::strerror(EIO) + "\r\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string header =
+        std::string("%ext VX") + files.program[7] + "\r\n\r\n#Level entry texts\r\n";
+    EXPECT_EQ(readFile(work.path() / files.patchScript), header);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memoryCanBeLimited = false;  // the sanitizer reserves far more address space
+#else
+constexpr bool memoryCanBeLimited = true;
+#endif
+
+TEST(OutOfMemoryTest, ALineTooLongForMemoryIsReported) {
+  if (!memoryCanBeLimited) GTEST_SKIP() << "address space cannot be limited under the sanitizer";
+  const TemporaryDirectory work;
+  writeFile(work.path() / "6ENTER.TXT", "Fits\r\n" + std::string(60'000'000, 'x') + "\r\n");
+  const ProcessResult result =
+      runThroughShell(work.path(), "ulimit -v 40000 && exec \"$0\"", LVLTEXT6_PATH);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.standardError, "lvltext6: out of memory\r\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(readFile(work.path() / "Q6PATCHFILE.TXT"),
+            "%ext VX6\r\n\r\n#Level entry texts\r\n%patch $1EF40 \"Fits\" $00\r\n");
 }
 
 }  // namespace

@@ -79,16 +79,6 @@ TEST_P(ScenarioTest, LeavesExactlyTheExpectedBytes) {
 INSTANTIATE_TEST_SUITE_P(Data, ScenarioTest, ::testing::ValuesIn(scenarioNames()),
                          [](const auto& info) { return info.param; });
 
-struct ProgramFiles {
-  const char* program;
-  const char* entryList;
-  const char* patchScript;
-};
-const ProgramFiles bothPrograms[] = {
-    {"lvltext6", "6ENTER.TXT", "Q6PATCHFILE.TXT"},
-    {"lvltext5", "5ENTER.TXT", "Q5PATCHFILE.TXT"},
-};
-
 // A patch script that cannot be created is told on standard error, with the reason the system
 // gives for creating a file where a directory is, and in the exit status.
 TEST(WriteFailureTest, AnUncreatablePatchScriptIsReported) {
@@ -120,6 +110,11 @@ TEST(RedirectedWaitTest, ReadsOnlyTheFirstItemAndEchoesNothing) {
       {"abc, def\r\nnext line\r\n", " def\r\nnext line\r\n"},
       {"\"a,b\",c\n", "c\n"},
       {"12\rrest", "rest"},
+      {"abc\r\nrest\n", "rest\n"},
+      {"abc\r\r\nrest", "\r\nrest"},
+      {"abc\r", ""},
+      {std::string(65535, 'x') + "\r\nrest", "rest"},
+      {std::string(65535, 'x') + "\rrest", "rest"},
       {"no line end at all", ""},
       {"\n", ""},
       {std::string(100000, 'x') + "\nrest", "rest"},
@@ -128,12 +123,26 @@ TEST(RedirectedWaitTest, ReadsOnlyTheFirstItemAndEchoesNothing) {
     const TemporaryDirectory work;
     fs::copy(overflowInput, work.path());
     const ProcessResult result = runProcess(LVLTEXT5_PATH, work.path(), c.input);
+    EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.standardOutput, notice);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(c.input.substr(result.standardInputPosition), c.leftOver) << c.input.substr(0, 20);
     EXPECT_EQ(readFile(work.path() / "Q5PATCHFILE.TXT"), readFile(overflowScript));
   }
+}
+
+// Standard output whose reader is gone: the notice is given up, the run goes on and leaves the
+// whole script, as after any overflow; no signal ends the process.
+TEST(BrokenPipeTest, ABrokenStandardOutputIsNotACrash) {
+  const TemporaryDirectory work;
+  fs::copy(overflowInput, work.path());
+  const ProcessResult result =
+      runProcess(LVLTEXT5_PATH, work.path(), "", {}, {.outputToBrokenPipe = true});
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(readFile(work.path() / "Q5PATCHFILE.TXT"), readFile(overflowScript));
 }
 
 TEST(RedirectedWaitTest, ClosedInputEndsTheWaitAtOnce) {

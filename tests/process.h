@@ -17,6 +17,15 @@ struct ProcessResult {
   int signal = 0;
   /// How far the process read its standard input file (shared with it, as a shell's `<` is).
   std::uint64_t standardInputPosition = 0;
+  /// True when the process did not end in time and was killed.
+  bool timedOut = false;
+};
+
+struct RunOptions {
+  /// Standard output is a pipe whose reading end is closed before the process starts.
+  bool outputToBrokenPipe = false;
+  /// A process still running after this long is killed: a test that would hang fails soon.
+  int timeoutSeconds = 20;
 };
 
 /// Runs `program` with `arguments` in `directory` and waits for it to end. Standard input is a
@@ -24,7 +33,8 @@ struct ProcessResult {
 ProcessResult runProcess(const std::filesystem::path& program,
                          const std::filesystem::path& directory,
                          const std::optional<std::string>& standardInput,
-                         const std::vector<std::string>& arguments = {});
+                         const std::vector<std::string>& arguments = {},
+                         const RunOptions& options = {});
 
 /// A new empty directory that is removed with everything in it when this goes out of scope.
 class TemporaryDirectory {

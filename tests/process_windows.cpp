@@ -40,11 +40,19 @@ HANDLE openInheritable(const fs::path& path, DWORD access, DWORD disposition) {
 
 ProcessResult runProcess(const fs::path& program, const fs::path& directory,
                          const std::optional<std::string>& standardInput,
-                         const std::vector<std::string>& arguments) {
+                         const std::vector<std::string>& arguments, const RunOptions& options) {
   const StreamFiles streams(standardInput);
   const HANDLE input =
       standardInput ? openInheritable(streams.input, GENERIC_READ, OPEN_EXISTING) : nullptr;
-  const HANDLE output = openInheritable(streams.output, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE output = nullptr;
+  if (options.outputToBrokenPipe) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+    HANDLE reading = nullptr;
+    if (!CreatePipe(&reading, &output, &attributes, 0)) throw std::runtime_error("CreatePipe");
+    CloseHandle(reading);
+  } else {
+    output = openInheritable(streams.output, GENERIC_WRITE, CREATE_ALWAYS);
+  }
   const HANDLE error = openInheritable(streams.error, GENERIC_WRITE, CREATE_ALWAYS);
 
   std::wstring commandLine = quoted(program.wstring());
@@ -62,7 +70,13 @@ ProcessResult runProcess(const fs::path& program, const fs::path& directory,
                       nullptr, directory.wstring().c_str(), &startup, &process)) {
     throw std::runtime_error("cannot start " + program.string());
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
+  ProcessResult result;
+  if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeoutSeconds) * 1000) !=
+      WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 259);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    result.timedOut = true;
+  }
   DWORD exitCode = 0;
   GetExitCodeProcess(process.hProcess, &exitCode);
   CloseHandle(process.hThread);
@@ -70,7 +84,6 @@ ProcessResult runProcess(const fs::path& program, const fs::path& directory,
   CloseHandle(output);
   CloseHandle(error);
 
-  ProcessResult result;
   result.exitStatus = static_cast<int>(exitCode);
   if (input != nullptr) {
     LARGE_INTEGER position{};
@@ -78,7 +91,7 @@ ProcessResult runProcess(const fs::path& program, const fs::path& directory,
     result.standardInputPosition = static_cast<std::uint64_t>(position.QuadPart);
     CloseHandle(input);
   }
-  result.standardOutput = readFile(streams.output);
+  if (!options.outputToBrokenPipe) result.standardOutput = readFile(streams.output);
   result.standardError = readFile(streams.error);
   return result;
 }

@@ -84,6 +84,13 @@ class TerminalSession {
   struct Options {
     bool outputToFile = false;
     bool controllingTerminal = true;
+    /// Standard output is a pipe whose reader has gone (as with `| head -n 3`).
+    bool outputToBrokenPipe = false;
+    /// Signals the program is started with ignored, as nohup starts it with SIGHUP.
+    std::vector<int> ignoredSignals;
+    /// The program runs as a shell's foreground job: in a process group of its own whose
+    /// parent stays in the session, so that stop signals stop it.
+    bool asJob = false;
   };
 
   TerminalSession() : TerminalSession(Options{}) {}
@@ -92,12 +99,25 @@ class TerminalSession {
     if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
       throw std::runtime_error("openpty");
     ::tcgetattr(slave_, &settingsBefore_);
+    int brokenPipe[2] = {-1, -1};
+    if (options.outputToBrokenPipe) {
+      if (::pipe(brokenPipe) != 0) throw std::runtime_error("pipe");
+      ::close(brokenPipe[0]);
+    }
+    int programPid[2] = {-1, -1};
+    if (::pipe(programPid) != 0) throw std::runtime_error("pipe");
     child_ = ::fork();
     if (child_ == 0) {
       ::setsid();
       if (options.controllingTerminal) ::ioctl(slave_, TIOCSCTTY, 0);
+      for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+      if (options.asJob) becomeJobControllingParent(programPid[1]);
+      ::close(programPid[0]);
+      ::close(programPid[1]);
+      for (const int signal : options.ignoredSignals) ::signal(signal, SIG_IGN);
       ::dup2(slave_, STDIN_FILENO);
-      const int output = options.outputToFile
+      const int output = options.outputToBrokenPipe ? brokenPipe[1]
+                         : options.outputToFile
                              ? ::open(outputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                              : slave_;
       ::dup2(output, STDOUT_FILENO);
@@ -107,6 +127,13 @@ class TerminalSession {
       ::execl(LVLTEXT5_PATH, LVLTEXT5_PATH, static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    if (options.outputToBrokenPipe) ::close(brokenPipe[1]);
+    ::close(programPid[1]);
+    program_ = child_;
+    if (options.asJob && ::read(programPid[0], &program_, sizeof program_) != sizeof program_) {
+      throw std::runtime_error("no job started");
+    }
+    ::close(programPid[0]);
   }
 
   ~TerminalSession() {
@@ -142,17 +169,43 @@ class TerminalSession {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
-  /// Waits for the program to end, collecting the rest of what it shows.
+  /// Waits for the program to end, collecting the rest of what it shows. A program still
+  /// running after a few seconds is killed, so a hang fails the test instead of holding it up.
   int waitForExit() {
     int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
     for (;;) {
       readAvailable(20);
       const pid_t done = ::waitpid(child_, &status, WNOHANG);
       if (done == child_) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the program did not end";
+        ::kill(child_, SIGKILL);
+      }
     }
     exited_ = true;
     readAvailable(20);
     return status;
+  }
+
+  /// Waits until the program has stopped (or, with `stopped` false, runs again); false if it
+  /// does not in time.
+  bool waitForStop(bool stopped = true) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const std::size_t state = text.rfind(')') + 2;
+      if (state < text.size() && (text[state] == 'T') == stopped) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  bool echoOff() const {
+    struct termios now {};
+    ::tcgetattr(slave_, &now);
+    return (now.c_lflag & ECHO) == 0;
   }
 
   bool settingsRestored() const {
@@ -166,7 +219,7 @@ class TerminalSession {
 
   /// Processor time the program has used so far, in clock ticks.
   long cpuTicks() const {
-    std::ifstream stat("/proc/" + std::to_string(child_) + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
@@ -184,7 +237,8 @@ class TerminalSession {
     master_ = -1;
   }
 
-  pid_t pid() const { return child_; }
+  /// The program's process.
+  pid_t pid() const { return program_; }
   const std::string& shown() const { return shown_; }
   fs::path patchScript() const { return work_.path() / "Q5PATCHFILE.TXT"; }
   fs::path outputPath() const { return work_.path() / "stdout"; }
@@ -208,10 +262,34 @@ class TerminalSession {
     }
   }
 
+  /// In the session leader: starts the rest as a foreground job in a process group of its own,
+  /// tells its process number through `pidPipe`, and ends as the job ended.
+  void becomeJobControllingParent(int pidPipe) {
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      ::signal(SIGTTOU, SIG_IGN);
+      ::tcsetpgrp(slave_, ::getpgrp());
+      ::signal(SIGTTOU, SIG_DFL);
+      return;
+    }
+    ::setpgid(job, job);
+    (void)::write(pidPipe, &job, sizeof job);
+    int status = 0;
+    while (::waitpid(job, &status, 0) < 0) {
+    }
+    if (WIFSIGNALED(status)) {
+      ::signal(WTERMSIG(status), SIG_DFL);
+      ::kill(::getpid(), WTERMSIG(status));
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+  }
+
   TemporaryDirectory work_;
   int master_ = -1;
   int slave_ = -1;
   pid_t child_ = -1;
+  pid_t program_ = -1;
   bool exited_ = false;
   struct termios settingsBefore_ {};
   std::string shown_;
@@ -263,8 +341,10 @@ TEST(TerminalTest, SignalsEndTheWaitWithTheTerminalRestored) {
     int signal;
     bool fromKeyboard;
   };
-  const Case cases[] = {
-      {SIGINT, true}, {SIGQUIT, true}, {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}};
+  const Case cases[] = {{SIGINT, true},   {SIGQUIT, true},    {SIGINT, false},   {SIGTERM, false},
+                        {SIGHUP, false},  {SIGUSR1, false},   {SIGUSR2, false},  {SIGALRM, false},
+                        {SIGXCPU, false}, {SIGPIPE, false},   {SIGXFSZ, false},  {SIGABRT, false},
+                        {SIGSEGV, false}, {SIGVTALRM, false}, {SIGRTMIN, false}, {SIGRTMAX, false}};
   for (const Case& c : cases) {
     TerminalSession session;
     ASSERT_TRUE(session.waitForScreen("? "));
@@ -280,6 +360,64 @@ TEST(TerminalTest, SignalsEndTheWaitWithTheTerminalRestored) {
     EXPECT_EQ(WTERMSIG(status), c.signal);
     EXPECT_TRUE(session.settingsRestored()) << c.signal;
   }
+}
+
+// A signal the caller chose to ignore (nohup ignores SIGHUP) stays ignored: the wait goes on and
+// ends normally after Enter.
+TEST(TerminalTest, AnIgnoredSignalStaysIgnored) {
+  TerminalSession session({.ignoredSignals = {SIGHUP, SIGUSR1}});
+  ASSERT_TRUE(session.waitForScreen("? "));
+  ::kill(session.pid(), SIGHUP);
+  ::kill(session.pid(), SIGUSR1);
+  session.type("still here");
+  ASSERT_TRUE(session.waitForScreen("still here"));
+  session.type("\r");
+  const int status = session.waitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(session.settingsRestored());
+  EXPECT_EQ(readFile(session.patchScript()), readFile(overflowScript));
+}
+
+// Stopped from outside, the program gives the terminal back as it was; continued, it takes it
+// again and draws the prompt and the line anew, and editing goes on where it was.
+TEST(TerminalTest, AStopGivesTheTerminalBackAndContinuingRedrawsTheLine) {
+  for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    TerminalSession session({.asJob = true});
+    ASSERT_TRUE(session.waitForScreen("? "));
+    session.type("abd\x1b[D");
+    ASSERT_TRUE(session.waitForScreen("abd\x1b[1D"));
+    ::kill(session.pid(), stop);
+    ASSERT_TRUE(session.waitForStop()) << stop;
+    EXPECT_TRUE(session.settingsRestored()) << stop;
+    const std::size_t shownBefore = session.shown().size();
+    ::kill(session.pid(), SIGCONT);
+    ASSERT_TRUE(session.waitForStop(false));
+    ASSERT_TRUE(session.waitForScreen("\r? abd")) << stop;
+    EXPECT_GT(session.shown().size(), shownBefore);
+    EXPECT_TRUE(session.echoOff()) << stop;
+    session.type("c\r");
+    const int status = session.waitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << stop;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Screen screen;
+    screen.apply(session.shown());
+    EXPECT_EQ(screen.rows()[3], "? abcd") << ::testing::PrintToString(session.shown());
+    EXPECT_TRUE(session.settingsRestored());
+  }
+}
+
+// With standard output gone (`lvltext5 | head -n 3` after head has ended) the notice, the prompt
+// and the echo are given up; the wait still reads the line, and the terminal is left sound.
+TEST(TerminalTest, ABrokenOutputPipeLeavesTheWaitAndTheTerminalSound) {
+  TerminalSession session({.outputToBrokenPipe = true});
+  std::this_thread::sleep_for(200ms);
+  session.type("typed blind\r");
+  const int status = session.waitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(session.settingsRestored());
+  EXPECT_EQ(readFile(session.patchScript()), readFile(overflowScript));
 }
 
 TEST(TerminalTest, WaitingUsesNoProcessorTime) {

@@ -11,9 +11,9 @@ namespace lvltext {
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  /// Reads up to `size` bytes into `buffer` and returns how many were read: 0 at the end of the
-  /// file, and also when reading fails (a list that cannot be read ends there).
-  virtual std::size_t read(char* buffer, std::size_t size) = 0;
+  /// Reads up to `size` bytes into `buffer` and returns how many were read, 0 at the end of the
+  /// file. When reading fails it returns 0 and puts the system's reason into `failure`.
+  virtual std::size_t read(char* buffer, std::size_t size, std::string& failure) = 0;
 };
 
 /// A file open for sequential writing. Failures come back as the system's reason, an empty
@@ -37,7 +37,12 @@ struct CreatedFile {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  /// Opens an existing file for reading, or returns null when it cannot be opened.
+  /// The name under which the file called `name` is found: `name` itself when a file has it,
+  /// else the first name, in byte order, of a file in the current directory that equals it
+  /// ignoring ASCII case, else `name` (to be created). A list or script of a DOS game has no
+  /// case of its own; a case-blind file system gives back `name` unchanged.
+  virtual std::string resolveName(std::string_view name) = 0;
+  /// Opens an existing regular file for reading, or returns null when it cannot be opened.
   virtual std::unique_ptr<InputFile> openForReading(std::string_view name) = 0;
   /// Creates a file, or truncates an existing one to zero length, for writing.
   virtual CreatedFile createForWriting(std::string_view name) = 0;
@@ -45,5 +50,24 @@ class FileSystem {
 
 /// The real file system, in binary mode: no byte is translated on any platform.
 FileSystem& diskFileSystem();
+
+/// The first of `names` in byte order that equals `wanted` ignoring ASCII case, or empty.
+template <typename Names>
+std::string firstNameIgnoringCase(const Names& names, std::string_view wanted);
+
+/// True when `a` and `b` are equal ignoring the case of ASCII letters.
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+template <typename Names>
+std::string firstNameIgnoringCase(const Names& names, std::string_view wanted) {
+  std::string found;
+  for (const auto& name : names) {
+    const std::string_view candidate(name);
+    if (equalIgnoringAsciiCase(candidate, wanted) && (found.empty() || candidate < found)) {
+      found = candidate;
+    }
+  }
+  return found;
+}
 
 }  // namespace lvltext

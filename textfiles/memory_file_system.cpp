@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace lvltext {
 namespace {
 
 class MemoryInputFile final : public InputFile {
  public:
-  explicit MemoryInputFile(std::string data) : data_(std::move(data)) {}
-  std::size_t read(char* buffer, std::size_t size) override {
+  MemoryInputFile(MemoryFileSystem& fileSystem, std::string data)
+      : fileSystem_(fileSystem), data_(std::move(data)) {}
+  std::size_t read(char* buffer, std::size_t size, std::string& failure) override {
+    if (++fileSystem_.readCount == fileSystem_.failingRead) {
+      failure = fileSystem_.readFailureReason;
+      return 0;
+    }
     const std::size_t count = std::min(size, data_.size() - position_);
     std::memcpy(buffer, data_.data() + position_, count);
     position_ += count;
@@ -17,6 +23,7 @@ class MemoryInputFile final : public InputFile {
   }
 
  private:
+  MemoryFileSystem& fileSystem_;
   std::string data_;
   std::size_t position_ = 0;
 };
@@ -41,10 +48,18 @@ class MemoryOutputFile final : public OutputFile {
 
 }  // namespace
 
+std::string MemoryFileSystem::resolveName(std::string_view name) {
+  if (files.contains(name)) return std::string(name);
+  std::vector<std::string_view> names;
+  for (const auto& file : files) names.push_back(file.first);
+  const std::string found = firstNameIgnoringCase(names, name);
+  return found.empty() ? std::string(name) : found;
+}
+
 std::unique_ptr<InputFile> MemoryFileSystem::openForReading(std::string_view name) {
   const auto file = files.find(name);
   if (file == files.end()) return nullptr;
-  return std::make_unique<MemoryInputFile>(file->second);
+  return std::make_unique<MemoryInputFile>(*this, file->second);
 }
 
 CreatedFile MemoryFileSystem::createForWriting(std::string_view name) {

@@ -21,9 +21,16 @@ class MemoryFileSystem final : public FileSystem {
   std::string writeFailureReason = "No space left on device";
   /// When not empty, closing a written file fails with this reason.
   std::string closeFailure;
+  /// When not 0, the read with this 1-based number (counted over all files) fails with
+  /// `readFailureReason`.
+  std::size_t failingRead = 0;
+  std::string readFailureReason = "Input/output error";
+  /// Number of read calls made so far, failed ones included.
+  std::size_t readCount = 0;
   /// Number of write calls made so far, failed ones included.
   std::size_t writeCount = 0;
 
+  std::string resolveName(std::string_view name) override;
   std::unique_ptr<InputFile> openForReading(std::string_view name) override;
   CreatedFile createForWriting(std::string_view name) override;
 };

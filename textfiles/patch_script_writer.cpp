@@ -6,7 +6,8 @@ namespace lvltext {
 
 void PatchScriptWriter::create(std::string_view name) {
   if (file_) return;
-  CreatedFile created = fileSystem_.createForWriting(name);
+  name_ = fileSystem_.resolveName(name);
+  CreatedFile created = fileSystem_.createForWriting(name_);
   if (!created.file) {
     fail(std::move(created.failure));
     return;

@@ -19,7 +19,9 @@ class PatchScriptWriter {
 
   explicit PatchScriptWriter(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
 
-  /// Creates or truncates the file; no effect if the writer is open already.
+  /// Creates or truncates the file; no effect if the writer is open already. A file whose name
+  /// differs only in case is the one truncated (FileSystem::resolveName), so that a folder never
+  /// holds two scripts that a case-blind patching tool could confuse.
   void create(std::string_view name);
   /// Appends every byte of `text`; nothing happens on a closed writer.
   void write(std::string_view text);
@@ -28,6 +30,8 @@ class PatchScriptWriter {
   /// Writes out the buffered bytes and closes the file; nothing happens on a closed writer.
   void close();
   bool isOpen() const { return file_ != nullptr; }
+  /// The name the script was created under, as found in the file system.
+  const std::string& name() const { return name_; }
 
   /// Empty while every operation has succeeded; otherwise the system's reason for the first
   /// failure.
@@ -39,6 +43,7 @@ class PatchScriptWriter {
 
   FileSystem& fileSystem_;
   std::unique_ptr<OutputFile> file_;
+  std::string name_;
   std::string buffer_;
   std::string failure_;
 };

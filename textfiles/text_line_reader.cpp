@@ -16,7 +16,9 @@ constexpr char endOfData = 0x1A;
 
 void TextLineReader::open(std::string_view name) {
   if (open_) return;
-  file_ = fileSystem_.openForReading(name);
+  name_ = fileSystem_.resolveName(name);
+  failure_.clear();
+  file_ = fileSystem_.openForReading(name_);
   open_ = file_ != nullptr;
   buffer_.clear();
   position_ = searchedForLineEnd_ = searchedForData_ = 0;
@@ -47,8 +49,16 @@ void TextLineReader::fill() {
   }
   const std::size_t oldSize = buffer_.size();
   buffer_.resize(oldSize + readBlockSize);
-  const std::size_t count = file_->read(buffer_.data() + oldSize, readBlockSize);
+  const std::size_t count = file_->read(buffer_.data() + oldSize, readBlockSize, failure_);
   buffer_.resize(oldSize + count);
+  if (!failure_.empty()) {
+    // Nothing after a failed read may pass for the list's data: end the list where it broke.
+    dataEnded_ = true;
+    file_.reset();
+    buffer_.resize(position_);
+    searchedForLineEnd_ = searchedForData_ = position_;
+    return;
+  }
   const auto* marker =
       static_cast<const char*>(std::memchr(buffer_.data() + oldSize, endOfData, count));
   if (marker != nullptr) buffer_.resize(static_cast<std::size_t>(marker - buffer_.data()));

@@ -13,12 +13,14 @@ namespace lvltext {
 /// without any NUL bytes at their very end (padding, not text). A line ends at LF, CR LF or
 /// CR CR LF; a last line without a line end runs to the end of the data and loses one final
 /// CR. Every other byte, CR and NUL included, stays in its line. A list that cannot be opened
-/// or read reads as an empty list.
+/// reads as an empty list. A list that fails while it is read ends there, and `failure` tells
+/// why: what was read of it cannot be trusted.
 class TextLineReader {
  public:
   explicit TextLineReader(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
 
   /// Opens the named list at the start of its data; no effect if the reader is open already.
+  /// The list is looked for under its name in any case (FileSystem::resolveName).
   void open(std::string_view name);
   /// True when the reader is closed or all of the list data have been read.
   bool atEnd();
@@ -29,6 +31,10 @@ class TextLineReader {
   /// Closes the list, if open.
   void close();
   bool isOpen() const { return open_; }
+  /// The name the list was last looked for under, as found in the file system.
+  const std::string& name() const { return name_; }
+  /// Empty while reading has not failed since `open`; otherwise the system's reason.
+  const std::string& failure() const { return failure_; }
 
  private:
   /// Reads the next piece of the file into the buffer; sets `dataEnded_` at the end.
@@ -37,6 +43,8 @@ class TextLineReader {
   FileSystem& fileSystem_;
   std::unique_ptr<InputFile> file_;  // null once the list data have all been read
   bool open_ = false;
+  std::string name_;
+  std::string failure_;
   std::string buffer_;
   std::size_t position_ = 0;            // start of the unread data in `buffer_`
   std::size_t searchedForLineEnd_ = 0;  // no LF in `buffer_` between `position_` and this

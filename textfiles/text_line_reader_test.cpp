@@ -117,5 +117,49 @@ TEST(TextLineReaderTest, ServesOneListAfterAnother) {
   EXPECT_EQ(reader.readLine(), "");
 }
 
+// A read that fails ends the list where it broke: the line it cut is not handed out whole or
+// in part, and the next list starts without the failure.
+TEST(TextLineReaderTest, AFailedReadEndsTheListAndIsTold) {
+  MemoryFileSystem fileSystem;
+  const std::string firstBlock = "one\r\n" + std::string(64 * 1024 - 5, 'x');
+  fileSystem.files["LIST.TXT"] = firstBlock + "yz\r\nthree\r\n";
+  fileSystem.files["NEXT.TXT"] = "next";
+  fileSystem.failingRead = 2;
+  TextLineReader reader(fileSystem);
+  reader.open("LIST.TXT");
+  EXPECT_EQ(reader.readLine(), "one");
+  EXPECT_EQ(reader.failure(), "");
+  EXPECT_FALSE(reader.atEnd());
+  EXPECT_EQ(reader.readLine(), "");
+  EXPECT_EQ(reader.failure(), "Input/output error");
+  EXPECT_TRUE(reader.atEnd());
+  reader.close();
+  reader.open("NEXT.TXT");
+  EXPECT_EQ(reader.failure(), "");
+  EXPECT_EQ(reader.readLine(), "next");
+}
+
+// A list is found under its name in any case; the exact name wins, and of several others the
+// first in byte order.
+TEST(TextLineReaderTest, FindsAListWhateverTheCaseOfItsName) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string found;
+  };
+  const Case cases[] = {
+      {{"6ENTER.TXT", "6enter.txt"}, "6ENTER.TXT"},
+      {{"6enter.txt"}, "6enter.txt"},
+      {{"6Enter.Txt", "6eNTER.TXT", "6enter.txt"}, "6Enter.Txt"},
+      {{"6ENTER.TX", "6ENTER.TXT.BAK", "7enter.txt"}, ""},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fileSystem;
+    for (const std::string& name : c.names) fileSystem.files[name] = name;
+    TextLineReader reader(fileSystem);
+    reader.open("6ENTER.TXT");
+    EXPECT_EQ(reader.isOpen() ? reader.readLine() : "", c.found);
+  }
+}
+
 }  // namespace
 }  // namespace lvltext

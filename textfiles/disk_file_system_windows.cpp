@@ -19,8 +19,13 @@ class DiskInputFile final : public InputFile {
   DiskInputFile(const DiskInputFile&) = delete;
   DiskInputFile& operator=(const DiskInputFile&) = delete;
 
-  std::size_t read(char* buffer, std::size_t size) override {
-    return std::fread(buffer, 1, size, file_);
+  std::size_t read(char* buffer, std::size_t size, std::string& failure) override {
+    errno = 0;
+    const std::size_t count = std::fread(buffer, 1, size, file_);
+    if (count == 0 && std::ferror(file_) != 0) {
+      failure = errno != 0 ? lastSystemReason() : std::string("read failed");
+    }
+    return count;
   }
 
  private:
@@ -60,6 +65,9 @@ class DiskOutputFile final : public OutputFile {
 
 class DiskFileSystem final : public FileSystem {
  public:
+  // Names are matched without regard to case by Windows itself.
+  std::string resolveName(std::string_view name) override { return std::string(name); }
+
   std::unique_ptr<InputFile> openForReading(std::string_view name) override {
     // Only a regular file has a size and an end: a directory cannot be read, and opening a
     // named pipe would wait for a writer that may never come.
