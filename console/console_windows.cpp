@@ -2,11 +2,14 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "console/console.h"
 #include "console/line_editor.h"
+#include "console/screen_writers.h"
 #include "console/windows_key_mapping.h"
 
 namespace lvltext {
@@ -60,10 +63,12 @@ BOOL WINAPI restoreModesOnControl(DWORD) {
 }
 
 /// Key-at-a-time input without the console's own echo and line editing, for the time of one
-/// wait. Ctrl+C and Ctrl+Break keep their default effect. Output understands the cursor
-/// sequences the line editor sends, where the console can.
+/// wait. Ctrl+C and Ctrl+Break keep their default effect. Output understands VT sequences where
+/// the console can be asked to (`understandsVt`).
 class RawConsole {
  public:
+  bool understandsVt() const { return understandsVt_; }
+
   RawConsole(HANDLE input, HANDLE output) {
     if (!GetConsoleMode(input, &savedInputMode)) return;
     savedInput = input;
@@ -75,8 +80,12 @@ class RawConsole {
                             ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
     SetConsoleMode(input, inputMode);
     if (savedOutput != nullptr) {
-      SetConsoleMode(
-          output, savedOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+      DWORD mode = 0;
+      understandsVt_ = SetConsoleMode(output, savedOutputMode | ENABLE_PROCESSED_OUTPUT |
+                                                  ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+                       GetConsoleMode(output, &mode) &&
+                       (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+      if (!understandsVt_) SetConsoleMode(output, savedOutputMode | ENABLE_PROCESSED_OUTPUT);
     }
   }
   ~RawConsole() {
@@ -85,7 +94,71 @@ class RawConsole {
   }
   RawConsole(const RawConsole&) = delete;
   RawConsole& operator=(const RawConsole&) = delete;
+
+ private:
+  bool understandsVt_ = false;
 };
+
+/// A console screen buffer drawn on with the console's own functions, for consoles that show
+/// VT sequences as text (before Windows 10, or with VT processing off).
+class WindowsConsoleScreen final : public ConsoleScreen {
+ public:
+  explicit WindowsConsoleScreen(HANDLE output) : output_(output) {}
+
+  Info info() override {
+    CONSOLE_SCREEN_BUFFER_INFO buffer{};
+    Info result;
+    if (GetConsoleScreenBufferInfo(output_, &buffer)) {
+      result.width = static_cast<std::size_t>(std::max<SHORT>(buffer.dwSize.X, 1));
+      result.height = static_cast<std::size_t>(std::max<SHORT>(buffer.dwSize.Y, 1));
+      result.cursorRow = static_cast<std::size_t>(buffer.dwCursorPosition.Y);
+      result.cursorColumn = static_cast<std::size_t>(buffer.dwCursorPosition.X);
+      attributes_ = buffer.wAttributes;
+    }
+    return result;
+  }
+  void setCursor(std::size_t row, std::size_t column) override {
+    SetConsoleCursorPosition(output_, cell(row, column));
+  }
+  void writeAt(std::size_t row, std::size_t column, std::string_view bytes) override {
+    DWORD written = 0;
+    WriteConsoleOutputCharacterA(output_, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                 cell(row, column), &written);
+  }
+  void blank(std::size_t row, std::size_t column, std::size_t count) override {
+    DWORD written = 0;
+    FillConsoleOutputCharacterA(output_, ' ', static_cast<DWORD>(count), cell(row, column),
+                                &written);
+    FillConsoleOutputAttribute(output_, attributes_, static_cast<DWORD>(count), cell(row, column),
+                               &written);
+  }
+  void scrollUp(std::size_t rows) override {
+    const Info now = info();
+    SMALL_RECT moved{0, static_cast<SHORT>(rows), static_cast<SHORT>(now.width - 1),
+                     static_cast<SHORT>(now.height - 1)};
+    CHAR_INFO fill{};
+    fill.Char.AsciiChar = ' ';
+    fill.Attributes = attributes_;
+    ScrollConsoleScreenBuffer(output_, &moved, nullptr, COORD{0, 0}, &fill);
+  }
+
+ private:
+  static COORD cell(std::size_t row, std::size_t column) {
+    return COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)};
+  }
+
+  HANDLE output_;
+  WORD attributes_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+};
+
+/// The width of the console's screen buffer, asked anew each time; 80 when it is not a console.
+std::size_t consoleWidth(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  if (isConsole(output) && GetConsoleScreenBufferInfo(output, &buffer) && buffer.dwSize.X > 0) {
+    return static_cast<std::size_t>(buffer.dwSize.X);
+  }
+  return 80;
+}
 
 std::string encodeForConsole(std::u16string_view text) {
   const UINT codePage = GetConsoleCP();
@@ -175,15 +248,28 @@ class WindowsConsole final : public Console {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     const RawConsole raw(input, output);
-    writeAll(output, prompt);
-    editLine(input, output, prompt);
+    editLine(input, output, prompt, raw.understandsVt() || !isConsole(output));
     writeAll(output, "\r\n");
   }
 
  private:
-  /// Reads key events until Enter, or until the console goes away, and echoes their edits.
-  static void editLine(HANDLE input, HANDLE output, std::string_view prompt) {
+  /// Writes the prompt, reads key events until Enter, or until the console goes away, and
+  /// shows their edits, with VT sequences or with the console's own functions; the cursor is
+  /// then after the line.
+  static void editLine(HANDLE input, HANDLE output, std::string_view prompt, bool useVt) {
     LineEditor editor(prompt);
+    VtScreenWriter vtScreen;
+    WindowsConsoleScreen consoleScreen(output);
+    std::optional<ConsoleScreenWriter> consoleWriter;
+    if (!useVt) consoleWriter.emplace(consoleScreen);
+    const auto show = [&](const std::vector<ScreenStep>& steps) {
+      if (useVt) {
+        writeAll(output, vtScreen.render(steps));
+      } else {
+        consoleWriter->render(steps);
+      }
+    };
+    show(editor.begin(consoleWidth(output)));
     WindowsKeyMapper mapper(encodeForConsole);
     std::vector<Key> keys;
     for (;;) {
@@ -201,8 +287,11 @@ class WindowsConsole final : public Console {
                    keys);
       }
       for (const Key& key : keys) {
-        if (key.kind == Key::Kind::Enter) return;
-        writeAll(output, editor.apply(key));
+        if (key.kind == Key::Kind::Enter) {
+          show(editor.finish(consoleWidth(output)));
+          return;
+        }
+        show(editor.apply(key, consoleWidth(output)));
       }
       keys.clear();
     }

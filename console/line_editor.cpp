@@ -1,127 +1,213 @@
 #include "console/line_editor.h"
 
+#include "console/character_width.h"
+
 namespace lvltext {
 namespace {
 
 constexpr std::size_t tabWidth = 8;
+constexpr std::size_t noChange = static_cast<std::size_t>(-1);
 
-bool isContinuationByte(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+/// A position where a row's end counts as the start of the next row: where the cursor is seen
+/// after the last column has been written.
+ScreenPosition normalized(ScreenPosition position, std::size_t width) {
+  if (position.column >= width) return {position.row + 1, 0};
+  return position;
 }
 
-std::string cursorLeft(std::size_t columns) {
-  return columns == 0 ? std::string() : "\x1b[" + std::to_string(columns) + "D";
+ScreenStep moveTo(ScreenPosition position) {
+  ScreenStep step{ScreenStep::Kind::MoveTo, position, {}, false, {}, 0};
+  return step;
 }
-
-std::string cursorRight(std::size_t columns) {
-  return columns == 0 ? std::string() : "\x1b[" + std::to_string(columns) + "C";
-}
-
-constexpr std::string_view clearToEndOfLine = "\x1b[K";
 
 }  // namespace
 
-std::string LineEditor::apply(const Key& key) {
+Key Key::character(std::string_view bytes) {
+  char32_t codePoint = 0;
+  Key key{Kind::Character, std::string(bytes), 1};
+  if (decodeUtf8(bytes, codePoint)) key.columns = characterWidth(codePoint);
+  return key;
+}
+
+Key Key::character(std::string_view bytes, char32_t codePoint) {
+  return {Kind::Character, std::string(bytes), characterWidth(codePoint)};
+}
+
+LineEditor::LineEditor(std::string_view prompt) {
+  for (const char byte : prompt) characters_.push_back({std::string(1, byte), 1});
+  promptLength_ = characters_.size();
+  cursor_ = promptLength_;
+}
+
+std::string LineEditor::line() const {
+  std::string bytes;
+  for (std::size_t i = promptLength_; i < characters_.size(); ++i) bytes += characters_[i].bytes;
+  return bytes;
+}
+
+std::size_t LineEditor::cursor() const {
+  std::size_t offset = 0;
+  for (std::size_t i = promptLength_; i < cursor_; ++i) offset += characters_[i].bytes.size();
+  return offset;
+}
+
+LineEditor::Layout LineEditor::layOut(std::size_t width) const {
+  Layout layout;
+  layout.starts.reserve(characters_.size() + 1);
+  layout.blankAfter.assign(characters_.size(), 0);
+  ScreenPosition at;
+  for (std::size_t i = 0; i < characters_.size(); ++i) {
+    const std::size_t columns = characters_[i].columns;
+    if (columns > 0 && at.column > 0 && at.column + columns > width) {
+      // Too wide for what is left of the row: the rest of the row stays blank.
+      if (i > 0 && at.column < width) layout.blankAfter[i - 1] = width - at.column;
+      at = {at.row + 1, 0};
+    }
+    layout.starts.push_back(at);
+    at.column += columns;
+  }
+  layout.starts.push_back(at);
+  return layout;
+}
+
+ScreenPosition LineEditor::cursorPosition(const Layout& layout) const {
+  return layout.starts[cursor_];
+}
+
+ScreenStep LineEditor::writeFrom(const Layout& layout, std::size_t first, std::size_t width) const {
+  ScreenStep step{ScreenStep::Kind::Write, {}, {}, false, {}, 0};
+  if (first > 0 && first < characters_.size() && layout.blankAfter[first - 1] > 0) {
+    // The first character written no longer fits its row: what was left of that row is blank.
+    const std::size_t blank = layout.blankAfter[first - 1];
+    step.pieces.push_back({{layout.starts[first - 1].row, width - blank}, {}, blank});
+  }
+  for (std::size_t i = first; i < characters_.size(); ++i) {
+    const ScreenPosition start = layout.starts[i];
+    // A combining mark goes with the character before it, even past that one's row end.
+    if (step.pieces.empty() ||
+        (characters_[i].columns > 0 && start.row != step.pieces.back().at.row)) {
+      step.pieces.push_back({normalized(start, width), {}, 0});
+    }
+    step.pieces.back().bytes += characters_[i].bytes;
+    step.pieces.back().blankAfter = layout.blankAfter[i];
+  }
+  const ScreenPosition end = layout.starts.back();
+  step.position = normalized(end, width);
+  step.fillsRow = end.column >= width && !step.pieces.empty();
+  return step;
+}
+
+std::vector<ScreenStep> LineEditor::drawAll(std::size_t rowsAbove, std::size_t width) {
+  width_ = width;
+  const Layout layout = layOut(width);
+  std::vector<ScreenStep> steps;
+  steps.push_back({ScreenStep::Kind::StartOver, {}, {}, false, {}, rowsAbove});
+  steps.push_back(writeFrom(layout, 0, width));
+  steps.push_back({ScreenStep::Kind::Clear, steps.back().position, {}, false, screenEnd, 0});
+  steps.push_back(moveTo(normalized(cursorPosition(layout), width)));
+  return steps;
+}
+
+std::vector<ScreenStep> LineEditor::begin(std::size_t width) {
+  width_ = width;
+  const Layout layout = layOut(width);
+  return {writeFrom(layout, 0, width), moveTo(normalized(cursorPosition(layout), width))};
+}
+
+std::vector<ScreenStep> LineEditor::redraw(std::size_t width) {
+  return drawAll(0, width);
+}
+
+std::vector<ScreenStep> LineEditor::finish(std::size_t width) {
+  return apply(Key::of(Key::Kind::End), width);
+}
+
+std::vector<ScreenStep> LineEditor::apply(const Key& key, std::size_t width) {
+  if (width == 0) width = 1;
+  if (width != width_) {
+    // Resized since the last key: a terminal that reflows its rows keeps the cursor where the
+    // new width puts it. Start over from there.
+    const std::size_t rowsAbove = normalized(cursorPosition(layOut(width)), width).row;
+    edit(key, width);
+    return drawAll(rowsAbove, width);
+  }
+  const ScreenPosition endBefore = normalized(layOut(width).starts.back(), width);
+  const std::size_t changed = edit(key, width);
+  const Layout layout = layOut(width);
+  std::vector<ScreenStep> steps;
+  if (changed != noChange) {
+    steps.push_back(moveTo(normalized(layout.starts[changed], width)));
+    if (changed < characters_.size()) steps.push_back(writeFrom(layout, changed, width));
+    const ScreenPosition endAfter = normalized(layout.starts.back(), width);
+    if (endAfter < endBefore) {
+      steps.push_back({ScreenStep::Kind::Clear, endAfter, {}, false, endBefore, 0});
+    }
+  }
+  steps.push_back(moveTo(normalized(cursorPosition(layout), width)));
+  return steps;
+}
+
+std::size_t LineEditor::edit(const Key& key, std::size_t width) {
+  // The cursor never rests between a character and the combining marks that follow it.
+  const auto previous = [this](std::size_t index) {
+    if (index > promptLength_) --index;
+    while (index > promptLength_ && characters_[index].columns == 0) --index;
+    return index;
+  };
+  const auto next = [this](std::size_t index) {
+    if (index < characters_.size()) ++index;
+    while (index < characters_.size() && characters_[index].columns == 0) ++index;
+    return index;
+  };
+  const auto insert = [this](std::vector<Character> inserted) {
+    const std::size_t at = cursor_;
+    characters_.insert(characters_.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(),
+                       inserted.end());
+    cursor_ += inserted.size();
+    return at;
+  };
+  const auto erase = [this](std::size_t from, std::size_t to) {
+    characters_.erase(characters_.begin() + static_cast<std::ptrdiff_t>(from),
+                      characters_.begin() + static_cast<std::ptrdiff_t>(to));
+    cursor_ = from;
+    return from;
+  };
   switch (key.kind) {
     case Key::Kind::Character:
-      return insert(key.text);
-    case Key::Kind::Tab:
-      return insert(std::string(tabWidth - (startColumn_ + columns(0, cursor_)) % tabWidth, ' '));
+      if (key.text.empty()) return noChange;
+      return insert({{key.text, key.columns}});
+    case Key::Kind::Tab: {
+      // Spaces up to the next multiple of 8 columns from the start of the cursor's row.
+      const std::size_t column = normalized(cursorPosition(layOut(width)), width).column;
+      std::size_t spaces = tabWidth - column % tabWidth;
+      if (column + spaces > width) spaces = width > column ? width - column : 1;
+      return insert(std::vector<Character>(spaces, Character{" ", 1}));
+    }
     case Key::Kind::Backspace:
-      return eraseBefore();
+      if (cursor_ == promptLength_) return noChange;
+      return erase(previous(cursor_), cursor_);
     case Key::Kind::Delete:
-      return eraseAt();
-    case Key::Kind::Left: {
-      const std::size_t target = previousCharacter();
-      const std::string echo = cursorLeft(columns(target, cursor_));
-      cursor_ = target;
-      return echo;
-    }
-    case Key::Kind::Right: {
-      const std::size_t target = nextCharacter();
-      const std::string echo = cursorRight(columns(cursor_, target));
-      cursor_ = target;
-      return echo;
-    }
-    case Key::Kind::Home: {
-      const std::string echo = cursorLeft(columns(0, cursor_));
-      cursor_ = 0;
-      return echo;
-    }
-    case Key::Kind::End: {
-      const std::string echo = cursorRight(columns(cursor_, line_.size()));
-      cursor_ = line_.size();
-      return echo;
-    }
-    case Key::Kind::Escape: {
-      if (line_.empty()) return {};
-      std::string echo = cursorLeft(columns(0, cursor_));
-      echo += clearToEndOfLine;
-      line_.clear();
-      cursor_ = 0;
-      return echo;
-    }
+      if (cursor_ == characters_.size()) return noChange;
+      return erase(cursor_, next(cursor_));
+    case Key::Kind::Left:
+      cursor_ = previous(cursor_);
+      return noChange;
+    case Key::Kind::Right:
+      cursor_ = next(cursor_);
+      return noChange;
+    case Key::Kind::Home:
+      cursor_ = promptLength_;
+      return noChange;
+    case Key::Kind::End:
+      cursor_ = characters_.size();
+      return noChange;
+    case Key::Kind::Escape:
+      if (characters_.size() == promptLength_) return noChange;
+      return erase(promptLength_, characters_.size());
     case Key::Kind::Enter:
-      return {};
+      return noChange;
   }
-  return {};
-}
-
-std::string LineEditor::insert(std::string_view text) {
-  if (text.empty()) return {};
-  line_.insert(cursor_, text);
-  cursor_ += text.size();
-  if (cursor_ == line_.size()) return std::string(text);
-  return std::string(text) + line_.substr(cursor_) + cursorLeft(columns(cursor_, line_.size()));
-}
-
-std::string LineEditor::eraseBefore() {
-  if (cursor_ == 0) return {};
-  const std::size_t start = previousCharacter();
-  const std::size_t width = columns(start, cursor_);
-  line_.erase(start, cursor_ - start);
-  cursor_ = start;
-  return cursorLeft(width) + redrawTail();
-}
-
-std::string LineEditor::eraseAt() {
-  if (cursor_ == line_.size()) return {};
-  line_.erase(cursor_, nextCharacter() - cursor_);
-  return redrawTail();
-}
-
-std::string LineEditor::redraw() const {
-  std::string echo = "\r" + prompt_ + line_;
-  echo += clearToEndOfLine;
-  echo += cursorLeft(columns(cursor_, line_.size()));
-  return echo;
-}
-
-std::string LineEditor::redrawTail() const {
-  std::string echo = line_.substr(cursor_);
-  echo += clearToEndOfLine;
-  echo += cursorLeft(columns(cursor_, line_.size()));
-  return echo;
-}
-
-std::size_t LineEditor::previousCharacter() const {
-  std::size_t position = cursor_;
-  while (position > 0 && isContinuationByte(line_[--position])) {
-  }
-  return position;
-}
-
-std::size_t LineEditor::nextCharacter() const {
-  std::size_t position = cursor_;
-  if (position < line_.size()) ++position;
-  while (position < line_.size() && isContinuationByte(line_[position])) ++position;
-  return position;
-}
-
-std::size_t LineEditor::columns(std::size_t from, std::size_t to) const {
-  std::size_t count = 0;
-  for (std::size_t i = from; i < to; ++i) count += isContinuationByte(line_[i]) ? 0 : 1;
-  return count;
+  return noChange;
 }
 
 }  // namespace lvltext

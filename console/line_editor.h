@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lvltext {
 
@@ -10,50 +12,115 @@ namespace lvltext {
 struct Key {
   enum class Kind { Character, Backspace, Delete, Left, Right, Home, End, Tab, Escape, Enter };
   Kind kind;
-  /// For `Character`: the bytes of one character (one byte, or one UTF-8 sequence).
+  /// For `Character`: the bytes of one character (one byte, or one UTF-8 sequence, or the bytes
+  /// of a console code page).
   std::string text;
+  /// For `Character`: the screen columns it takes.
+  unsigned columns = 1;
 
-  static Key character(std::string_view bytes) { return {Kind::Character, std::string(bytes)}; }
-  static Key of(Kind kind) { return {kind, {}}; }
+  /// A character given as bytes; its width is that of the UTF-8 character they form, or 1.
+  static Key character(std::string_view bytes);
+  /// A character given as bytes, with the width of the character `codePoint`.
+  static Key character(std::string_view bytes, char32_t codePoint);
+  static Key of(Kind kind) { return {kind, {}, 0}; }
   bool operator==(const Key&) const = default;
 };
 
+/// A place on the screen relative to the first cell of the prompt.
+struct ScreenPosition {
+  std::size_t row = 0;
+  std::size_t column = 0;
+  auto operator<=>(const ScreenPosition&) const = default;
+};
+
+/// Bytes written from one place of one row on; the terminal puts them one after another.
+struct RowPiece {
+  ScreenPosition at;
+  std::string bytes;
+  /// Cells left blank at the end of the row, where a wide character did not fit.
+  std::size_t blankAfter = 0;
+};
+
+/// One step of bringing the screen up to date, in terms that both a terminal (VT sequences) and
+/// a console without them (cursor positions and fills) can carry out.
+struct ScreenStep {
+  enum class Kind {
+    /// The cursor is `rowsAbove` rows below the prompt's first row; the first row's column 0
+    /// becomes the origin. Comes before drawing a screen whose contents are not known.
+    StartOver,
+    /// Writes `pieces` in order. Afterwards the cursor is at `position`; with `fillsRow` the
+    /// last character took the last column of its row, so a terminal holds the cursor there
+    /// until the next character wraps it.
+    Write,
+    /// Blanks every cell from `position` up to `until` (exclusive), in reading order.
+    Clear,
+    /// Puts the cursor at `position`.
+    MoveTo,
+  };
+  Kind kind;
+  ScreenPosition position;
+  std::vector<RowPiece> pieces;
+  bool fillsRow = false;
+  ScreenPosition until;
+  std::size_t rowsAbove = 0;
+
+  bool operator==(const ScreenStep&) const = default;
+};
+
+/// Everything up to the screen's end.
+inline constexpr ScreenPosition screenEnd{std::numeric_limits<std::size_t>::max(), 0};
+
 /// The line being typed at the wait prompt: inserts characters at the cursor and edits with
-/// the usual keys. Each key gives back the bytes that bring the screen up to date: typing at
-/// the end of the line gives exactly the typed bytes; edits inside the line move the cursor
-/// with backspace and ANSI sequences. The line is assumed to fit in one screen row, and every
-/// character is taken as one column wide.
+/// the usual keys, and tells how to bring the screen up to date after each key. The prompt and
+/// the line are laid out as a terminal wraps text: a row holds `width` columns; East Asian wide
+/// characters take two (one that no longer fits goes to the next row) and combining marks none.
+/// Each refresh is worked out from the layout before the key to the one after it, for the
+/// width the screen has at that moment.
 class LineEditor {
  public:
-  /// `prompt`: what stands before the line on the screen.
-  explicit LineEditor(std::string_view prompt) : prompt_(prompt), startColumn_(prompt.size()) {}
+  explicit LineEditor(std::string_view prompt);
 
-  /// Applies `key` and returns the echo for it; Enter changes nothing and echoes nothing.
-  std::string apply(const Key& key);
+  /// Shows the prompt; the cursor is at the start of a row.
+  std::vector<ScreenStep> begin(std::size_t width);
+  /// Applies `key` and returns the steps that show its effect; Enter changes nothing.
+  std::vector<ScreenStep> apply(const Key& key, std::size_t width);
+  /// Draws the prompt and the line anew from the start of the cursor's row, on a screen whose
+  /// contents are not known (after the program was stopped and continued).
+  std::vector<ScreenStep> redraw(std::size_t width);
+  /// Puts the cursor after the line's last character, where the line end goes after Enter.
+  std::vector<ScreenStep> finish(std::size_t width);
 
-  /// The prompt and the whole line drawn again from the start of the cursor's row, with the
-  /// cursor put back in its place: for a screen whose contents are not known.
-  std::string redraw() const;
-
-  const std::string& line() const { return line_; }
+  /// The line's bytes.
+  std::string line() const;
   /// Byte offset of the cursor in `line()`.
-  std::size_t cursor() const { return cursor_; }
+  std::size_t cursor() const;
 
  private:
-  std::string insert(std::string_view text);
-  std::string eraseBefore();
-  std::string eraseAt();
-  std::size_t previousCharacter() const;
-  std::size_t nextCharacter() const;
-  /// Screen columns taken by the bytes [from, to) of the line.
-  std::size_t columns(std::size_t from, std::size_t to) const;
-  /// Rewrites the line from the cursor on, clears what was behind it and puts the cursor back.
-  std::string redrawTail() const;
+  struct Character {
+    std::string bytes;
+    unsigned columns;
+  };
+  struct Layout {
+    /// Where each character of the prompt and the line starts, then where the cursor is after
+    /// the last one.
+    std::vector<ScreenPosition> starts;
+    std::vector<std::size_t> blankAfter;
+  };
 
-  std::string prompt_;
-  std::size_t startColumn_;
-  std::string line_;
-  std::size_t cursor_ = 0;
+  Layout layOut(std::size_t width) const;
+  ScreenPosition cursorPosition(const Layout& layout) const;
+  /// Writes the characters from `first` (an index into the prompt and the line) to the end.
+  ScreenStep writeFrom(const Layout& layout, std::size_t first, std::size_t width) const;
+  /// The whole prompt and line from the origin, after a StartOver.
+  std::vector<ScreenStep> drawAll(std::size_t rowsAbove, std::size_t width);
+  /// Changes the line for `key`; returns the index of the first character that changed, or
+  /// none when only the cursor moved.
+  std::size_t edit(const Key& key, std::size_t width);
+
+  std::vector<Character> characters_;  // the prompt's, then the line's
+  std::size_t promptLength_;           // characters of the prompt
+  std::size_t cursor_;                 // index into characters_, at least promptLength_
+  std::size_t width_ = 0;              // the width of the last refresh
 };
 
 }  // namespace lvltext

@@ -1,6 +1,7 @@
 #include "console/terminal_posix.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "console/line_editor.h"
+#include "console/screen_writers.h"
 #include "console/vt_key_decoder.h"
 #include "textfiles/posix_io.h"
 
@@ -145,15 +147,31 @@ class RawMode {
   bool active_ = false;
 };
 
-/// Reads keys until Enter, or until the terminal goes away, and echoes their edits.
+/// The terminal's width in columns, asked anew each time: the window may have been resized.
+std::size_t terminalWidth(int echoDescriptor, int inputDescriptor) {
+  for (const int descriptor : {echoDescriptor, inputDescriptor}) {
+    struct winsize size {};
+    if (::ioctl(descriptor, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  }
+  return 80;
+}
+
+/// Writes the prompt, reads keys until Enter, or until the terminal goes away, and shows their
+/// edits; the cursor is then after the line.
 void editLine(int inputDescriptor, int echoDescriptor, std::string_view prompt) {
   LineEditor editor(prompt);
+  VtScreenWriter screen;
+  const auto show = [&](const std::vector<ScreenStep>& steps) {
+    writeAllPosix(echoDescriptor, screen.render(steps));
+  };
+  const auto width = [&] { return terminalWidth(echoDescriptor, inputDescriptor); };
+  show(editor.begin(width()));
   VtKeyDecoder decoder;
   std::vector<Key> keys;
   for (;;) {
     if (continuedAfterStop != 0) {
       continuedAfterStop = 0;
-      writeAllPosix(echoDescriptor, editor.redraw());
+      show(editor.redraw(width()));
     }
     struct pollfd input {
       inputDescriptor, POLLIN, 0
@@ -174,8 +192,11 @@ void editLine(int inputDescriptor, int echoDescriptor, std::string_view prompt) 
       for (ssize_t i = 0; i < count; ++i) decoder.feed(bytes[i], keys);
     }
     for (const Key& key : keys) {
-      if (key.kind == Key::Kind::Enter) return;
-      writeAllPosix(echoDescriptor, editor.apply(key));
+      if (key.kind == Key::Kind::Enter) {
+        show(editor.finish(width()));
+        return;
+      }
+      show(editor.apply(key, width()));
     }
     keys.clear();
   }
@@ -194,7 +215,6 @@ void handleWriteSignals() {
 
 void readLineAtPosixTerminal(int inputDescriptor, int echoDescriptor, std::string_view prompt) {
   const RawMode rawMode(inputDescriptor);
-  writeAllPosix(echoDescriptor, prompt);
   editLine(inputDescriptor, echoDescriptor, prompt);
   writeAllPosix(echoDescriptor, "\r\n");
 }

@@ -58,15 +58,19 @@ void WindowsKeyMapper::map(const WindowsKeyEvent& event, std::vector<Key>& keys)
     return;
   }
   std::u16string character;
+  char32_t codePoint = unit;
   if (isLowSurrogate(unit)) {
     if (highSurrogate_ == 0) return;
     character = {highSurrogate_, unit};
+    codePoint = 0x10000 + ((static_cast<char32_t>(highSurrogate_) - 0xD800) << 10) +
+                (static_cast<char32_t>(unit) - 0xDC00);
   } else {
     character = {unit};
   }
   highSurrogate_ = 0;
+  // The width comes from the character itself: the bytes are in the console's code page.
   const std::string bytes = encode_(character);
-  if (!bytes.empty()) keys.insert(keys.end(), repeats, Key::character(bytes));
+  if (!bytes.empty()) keys.insert(keys.end(), repeats, Key::character(bytes, codePoint));
 }
 
 std::string encodeUtf8(std::u16string_view text) {

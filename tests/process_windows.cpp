@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "process.h"
 
@@ -68,7 +69,8 @@ ProcessResult runProcess(const fs::path& program, const fs::path& directory,
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
                       nullptr, directory.wstring().c_str(), &startup, &process)) {
-    throw std::runtime_error("cannot start " + program.string());
+    throw std::runtime_error("cannot start " + program.string() + ": error " +
+                             std::to_string(GetLastError()));
   }
   ProcessResult result;
   if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeoutSeconds) * 1000) !=

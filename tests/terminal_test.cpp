@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -17,65 +18,13 @@
 
 #include "end_to_end.h"
 #include "process.h"
+#include "terminal_screen.h"
 
 namespace lvltext::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-/// The few terminal controls the program sends, applied to a screen of rows of cells; a cell
-/// holds one character's bytes.
-class Screen {
- public:
-  void apply(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const char c = bytes[i];
-      if (c == '\r') {
-        column_ = 0;
-      } else if (c == '\n') {
-        rows_.emplace_back();
-        column_ = 0;
-      } else if (c == '\b') {
-        if (column_ > 0) --column_;
-      } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-        std::size_t end = i + 2;
-        while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end])) != 0) {
-          ++end;
-        }
-        const std::string digits(bytes.substr(i + 2, end - i - 2));
-        const std::size_t count = digits.empty() ? 1 : std::stoul(digits);
-        const char final = end < bytes.size() ? bytes[end] : '\0';
-        if (final == 'D') column_ -= std::min(column_, count);
-        if (final == 'C') column_ += count;
-        if (final == 'K') rows_.back().resize(std::min(rows_.back().size(), column_));
-        i = end;
-      } else {
-        std::string character(1, c);
-        while (i + 1 < bytes.size() && (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80) {
-          character += bytes[++i];
-        }
-        std::vector<std::string>& row = rows_.back();
-        if (row.size() <= column_) row.resize(column_ + 1, " ");
-        row[column_++] = character;
-      }
-    }
-  }
-
-  std::vector<std::string> rows() const {
-    std::vector<std::string> texts;
-    for (const auto& row : rows_) {
-      std::string text;
-      for (const std::string& cell : row) text += cell;
-      texts.push_back(text);
-    }
-    return texts;
-  }
-
- private:
-  std::vector<std::vector<std::string>> rows_{1};
-  std::size_t column_ = 0;
-};
 
 /// The program running on the slave side of a new pseudo-terminal, in a folder holding the
 /// overflowing lists.
@@ -91,13 +40,20 @@ class TerminalSession {
     /// The program runs as a shell's foreground job: in a process group of its own whose
     /// parent stays in the session, so that stop signals stop it.
     bool asJob = false;
+    /// The terminal's size.
+    unsigned short columns = 80;
+    unsigned short rows = 24;
   };
 
   TerminalSession() : TerminalSession(Options{}) {}
   explicit TerminalSession(Options options) {
     fs::copy(overflowInput, work_.path());
-    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+    struct winsize size {};
+    size.ws_col = options.columns;
+    size.ws_row = options.rows;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
       throw std::runtime_error("openpty");
+    }
     ::tcgetattr(slave_, &settingsBefore_);
     int brokenPipe[2] = {-1, -1};
     if (options.outputToBrokenPipe) {
@@ -232,6 +188,19 @@ class TerminalSession {
     return userTicks + systemTicks;
   }
 
+  void resize(unsigned short columns, unsigned short rows) {
+    struct winsize size {};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  /// Reads what the program shows until it has shown nothing more for a moment.
+  void settle() {
+    std::this_thread::sleep_for(50ms);
+    readAvailable(200);
+  }
+
   void closeTerminal() {
     ::close(master_);
     master_ = -1;
@@ -311,6 +280,11 @@ TEST(TerminalTest, EditingKeysLeaveTheExpectedLine) {
       {{"typo", "\x1b", "fixed"}, "fixed"},
       {{"a\x1a\x04\x1b[Ab"}, "ab"},
       {{"ab\tc"}, "ab    c"},
+      // Right at the end of the line stays there; typing goes on.
+      {{"ab\x1b[C\x1b[Cc"}, "abc"},
+      {{"\x1b[C\x1b[D\x1b[3~\x7f"
+        "a\x1b[C"},
+       "a"},
   };
   for (const Case& c : cases) {
     TerminalSession session;
@@ -323,12 +297,14 @@ TEST(TerminalTest, EditingKeysLeaveTheExpectedLine) {
     const int status = session.waitForExit();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    Screen screen;
+    TerminalScreen screen(80, 24);
     screen.apply(session.shown());
     const std::vector<std::string> rows = screen.rows();
     ASSERT_GE(rows.size(), 5u) << session.shown();
     EXPECT_EQ(rows[0], "Level namespace exceeded!");
-    EXPECT_EQ(rows[3], "? " + std::string(c.line)) << ::testing::PrintToString(session.shown());
+    std::string promptAndLine = "? " + std::string(c.line);
+    while (promptAndLine.back() == ' ') promptAndLine.pop_back();  // the screen shows no blanks
+    EXPECT_EQ(rows[3], promptAndLine) << ::testing::PrintToString(session.shown());
     EXPECT_EQ(rows[4], "");
     EXPECT_EQ(readFile(session.patchScript()), readFile(overflowScript));
     EXPECT_TRUE(session.settingsRestored());
@@ -400,7 +376,7 @@ TEST(TerminalTest, AStopGivesTheTerminalBackAndContinuingRedrawsTheLine) {
     const int status = session.waitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << stop;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    Screen screen;
+    TerminalScreen screen(80, 24);
     screen.apply(session.shown());
     EXPECT_EQ(screen.rows()[3], "? abcd") << ::testing::PrintToString(session.shown());
     EXPECT_TRUE(session.settingsRestored());
@@ -418,6 +394,78 @@ TEST(TerminalTest, ABrokenOutputPipeLeavesTheWaitAndTheTerminalSound) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(session.settingsRestored());
   EXPECT_EQ(readFile(session.patchScript()), readFile(overflowScript));
+}
+
+// In a 40-column terminal a line of 60 characters takes two rows; every edit leaves exactly the
+// prompt and the line on the screen, with the cursor in its place.
+TEST(TerminalTest, ALineLongerThanARowIsEditedInPlace) {
+  TerminalSession session({.columns = 40});
+  ASSERT_TRUE(session.waitForScreen("? "));
+  const std::string sixty = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";
+  struct Step {
+    std::string keys;
+    std::vector<std::string> rows;  // the rows from the prompt's on
+    ScreenPosition cursor;          // relative to the prompt's row
+  };
+  const std::string row1 = "? " + sixty.substr(0, 38);
+  const Step steps[] = {
+      {sixty, {row1, sixty.substr(38)}, {1, 22}},
+      {"\x1bOH", {row1, sixty.substr(38)}, {0, 2}},
+      {"X", {"? X" + sixty.substr(0, 37), sixty.substr(37)}, {0, 3}},
+      {"\x1b[F", {"? X" + sixty.substr(0, 37), sixty.substr(37)}, {1, 23}},
+      {"\x7f\x7f", {"? X" + sixty.substr(0, 37), sixty.substr(37, 21)}, {1, 21}},
+      {std::string(21, '\x7f'), {"? X" + sixty.substr(0, 37), ""}, {1, 0}},
+      {"\x1b[D", {"? X" + sixty.substr(0, 37), ""}, {0, 39}},
+      {"\x7f", {"? X" + sixty.substr(0, 35) + sixty.substr(36, 1), ""}, {0, 38}},
+      {"\x1b", {"?", ""}, {0, 2}},
+      {"\x1b[C", {"?", ""}, {0, 2}},
+      {"\xE4\xB8\xAD", {"? \xE4\xB8\xAD", ""}, {0, 4}},
+  };
+  std::size_t promptRow = 0;
+  for (const Step& step : steps) {
+    session.type(step.keys);
+    session.settle();
+    TerminalScreen screen(40, 24);
+    screen.apply(session.shown());
+    const std::vector<std::string> rows = screen.rows();
+    // Line 2 of the notice is 76 characters: two rows.
+    promptRow = 4;
+    ASSERT_EQ(rows[promptRow - 1], "The simplest thing to do is to shorten y") << step.keys;
+    for (std::size_t i = 0; i < step.rows.size(); ++i) {
+      EXPECT_EQ(rows[promptRow + 1 + i], step.rows[i]) << ::testing::PrintToString(step.keys);
+    }
+    EXPECT_EQ(rows[promptRow + 1 + step.rows.size()], "");
+    EXPECT_EQ(screen.cursor(),
+              (ScreenPosition{promptRow + 1 + step.cursor.row, step.cursor.column}))
+        << ::testing::PrintToString(step.keys);
+  }
+  session.type("\r");
+  const int status = session.waitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(session.settingsRestored());
+}
+
+// The width is asked for anew before each key's refresh: a narrower window is followed.
+TEST(TerminalTest, AResizedWindowIsFollowedFromTheNextKey) {
+  TerminalSession session({.columns = 80});
+  ASSERT_TRUE(session.waitForScreen("? "));
+  session.type("abc");
+  ASSERT_TRUE(session.waitForScreen("abc"));
+  session.resize(20, 24);
+  session.type("defghijklmnopqrstuvwxyz\x1b[HX");
+  session.settle();
+  TerminalScreen screen(20, 24);
+  screen.apply(session.shown());
+  const std::vector<std::string> rows = screen.rows();
+  const auto prompt = std::find(rows.begin(), rows.end(), "? Xabcdefghijklmnopq");
+  ASSERT_NE(prompt, rows.end()) << ::testing::PrintToString(rows);
+  EXPECT_EQ(*(prompt + 1), "rstuvwxyz");
+  EXPECT_EQ(screen.cursor(), (ScreenPosition{static_cast<std::size_t>(prompt - rows.begin()), 3}));
+  session.type("\r");
+  const int status = session.waitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(TerminalTest, WaitingUsesNoProcessorTime) {
