@@ -39,6 +39,18 @@ else()
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(LVLTEXT_MANUAL_PAGES ${pages})
   set(CPACK_GENERATOR DEB TGZ)
+  # The Debian package takes its dependencies from dpkg-shlibdeps, which needs `file`; without
+  # them CPack would fail late or, worse, make a package that depends on nothing.
+  if(LVLTEXT_PACKAGING)
+    find_program(LVLTEXT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+    find_program(LVLTEXT_FILE file)
+    if(NOT LVLTEXT_DPKG_SHLIBDEPS OR NOT LVLTEXT_FILE)
+      message(FATAL_ERROR
+        "The Debian package needs dpkg-shlibdeps and file to find its dependencies. "
+        "Install them, as root or with sudo:\n"
+        "  apt-get install --no-install-recommends dpkg-dev file")
+    endif()
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME lvltext)

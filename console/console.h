@@ -15,6 +15,9 @@ class Console {
   virtual void writeError(std::string_view bytes) = 0;
   /// True when standard input is an interactive terminal (a console).
   virtual bool inputIsTerminal() = 0;
+  /// True when the console was made for this program alone, as when it was started by a
+  /// double-click: the window closes as soon as the program ends. Never on POSIX.
+  virtual bool consoleIsOwnedAlone() { return false; }
   /// Reads standard input up to the end of its first item (see FirstItemScanner) and no
   /// further, and discards it. Returns at once at the end of the input.
   virtual void discardFirstInputItem() = 0;

@@ -192,6 +192,11 @@ class WindowsConsole final : public Console {
     writeAll(GetStdHandle(STD_ERROR_HANDLE), bytes);
   }
   bool inputIsTerminal() override { return isConsole(GetStdHandle(STD_INPUT_HANDLE)); }
+  bool consoleIsOwnedAlone() override {
+    // Started from a command prompt or a batch file, the shell shares the console too.
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, 2) == 1;
+  }
 
   void discardFirstInputItem() override {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);

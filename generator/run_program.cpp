@@ -9,11 +9,14 @@
 namespace lvltext {
 namespace {
 
-/// One line on standard error: "<program>: <what>", with the console's line end.
+/// One line on standard error: "<program>: <what>", with the console's line end. In a console
+/// window of its own, which closes when the program ends, the user's Enter is awaited first so
+/// that the message can be read.
 void report(Console& console, const EpisodeProfile& profile, std::string_view what) {
   std::string message;
   message.append(profile.programName).append(": ").append(what).append("\r\n");
   console.writeError(message);
+  if (console.consoleIsOwnedAlone() && console.inputIsTerminal()) waitForLine(console);
 }
 
 int finish(const EpisodeProfile& profile, GeneratorRun& run, Console& console, RunOutcome outcome) {

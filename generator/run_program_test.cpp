@@ -10,13 +10,16 @@
 namespace lvltext {
 namespace {
 
-/// Records what the program shows; standard input is redirected and empty.
+/// Records what the program shows; standard input is redirected and empty, unless the console
+/// is said to be the program's own window.
 class RecordingConsole final : public Console {
  public:
   std::string shown;  // standard output and standard error, in order, marked
+  bool ownWindow = false;
   void writeOutput(std::string_view bytes) override { shown.append("out:").append(bytes); }
   void writeError(std::string_view bytes) override { shown.append("err:").append(bytes); }
-  bool inputIsTerminal() override { return false; }
+  bool inputIsTerminal() override { return ownWindow; }
+  bool consoleIsOwnedAlone() override { return ownWindow; }
   void discardFirstInputItem() override { shown.append("wait;"); }
   void readLineAtTerminal(std::string_view) override { shown.append("edit;"); }
 };
@@ -102,6 +105,29 @@ TEST(RunProgramTest, AListThatFailsWhileReadIsReportedAndStopsTheRun) {
     // The name list is read only once the entry list has been read whole.
     EXPECT_EQ(script.find("#Level names") != std::string::npos, list[1] == 'N') << k;
   }
+}
+
+// In a console window of its own (a double-click on Windows) a failure message is followed by
+// the wait, so that it can be read before the window closes; after an overflow that is a second
+// wait, after the notice's.
+TEST(RunProgramTest, AFailureInAWindowOfItsOwnWaitsForEnter) {
+  for (const bool overflow : {false, true}) {
+    MemoryFileSystem fileSystem;
+    fillLists(fileSystem, overflow);
+    fileSystem.createFailure = "Permission denied";
+    RecordingConsole console;
+    console.ownWindow = true;
+    EXPECT_EQ(runProgram(episodeProfile6, fileSystem, console), 1);
+    EXPECT_EQ(console.shown,
+              (overflow ? "out:" + notice + "edit;" : std::string()) +
+                  "err:lvltext6: cannot write Q6PATCHFILE.TXT: Permission denied\r\nedit;");
+  }
+  MemoryFileSystem healthy;
+  fillLists(healthy, false);
+  RecordingConsole console;
+  console.ownWindow = true;
+  EXPECT_EQ(runProgram(episodeProfile6, healthy, console), 0);
+  EXPECT_EQ(console.shown, "");
 }
 
 /// Reads that need more memory than there is.

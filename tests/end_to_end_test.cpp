@@ -6,6 +6,8 @@
 //   stdin      standard input (absent: an empty file)
 //   expected/  files the folder must hold afterwards, byte for byte; no other file may appear
 //   stdout, stderr, status   what the run must print and return (absent: nothing, and 0)
+//   platforms  "posix" for a scenario that needs a file system where names differ in case only
+//              (absent: every platform)
 #include "end_to_end.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,11 @@ class ScenarioTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ScenarioTest, LeavesExactlyTheExpectedBytes) {
   const fs::path scenario = dataDirectory / GetParam();
+#ifdef _WIN32
+  if (trimmed(readOptional(scenario / "platforms", "")) == "posix") {
+    GTEST_SKIP() << "file names that differ in case only";
+  }
+#endif
   const TemporaryDirectory work;
   const fs::path input = scenario / "input";
   if (fs::exists(input)) fs::copy(input, work.path(), fs::copy_options::recursive);
