@@ -47,31 +47,33 @@ std::string escapeText(std::string_view text) {
   return escaped;
 }
 
-GeneratorRun::GeneratorRun(const EpisodeProfile& profile, FileSystem& fileSystem)
+GeneratorRun::GeneratorRun(const EpisodeProfile& profile, FileSystem& fileSystem,
+                           RunSettings settings)
     : profile_(profile),
+      settings_(settings),
       namespace_(profile.reservedPrefixLength),
       reader_(fileSystem),
       writer_(fileSystem) {}
 
 RunOutcome GeneratorRun::run() {
   reader_.open(profile_.entryListFile);
-  writer_.create(profile_.patchScriptFile);
+  if (!settings_.placeEverything) writer_.create(profile_.patchScriptFile);
   writer_.write(profile_.extLine);
   writer_.write(lineEnd);
   writer_.write(lineEnd);
   writer_.writeLine("#Level entry texts");
 
   std::string line;
-  while (!reader_.atEnd()) {
+  for (std::uint32_t slot = 0; !reader_.atEnd(); ++slot) {
     reader_.readLine(line);
     if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
-    if (!processLine(line)) return RunOutcome::NamespaceExceeded;
+    if (!processLine(line, ListKind::Entries, slot)) return RunOutcome::NamespaceExceeded;
   }
   if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
   writePointerSection(profile_.entryPointerTable);
   // Entry texts alone may already fill the namespace; names would then add to the overflow,
   // and an empty name list would otherwise hide it.
-  if (namespace_.exceedsLimit(profile_.namespaceLimit)) return RunOutcome::NamespaceExceeded;
+  if (stopsAtLimit()) return RunOutcome::NamespaceExceeded;
   reader_.close();
 
   reader_.open(profile_.nameListFile);
@@ -80,7 +82,7 @@ RunOutcome GeneratorRun::run() {
   for (std::uint32_t name = 0; name < nameSlotCount(profile_) && !reader_.atEnd(); ++name) {
     reader_.readLine(line);
     if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
-    if (!processLine(line) || namespace_.exceedsLimit(profile_.namespaceLimit)) {
+    if (!processLine(line, ListKind::Names, name) || stopsAtLimit()) {
       return RunOutcome::NamespaceExceeded;
     }
   }
@@ -90,12 +92,19 @@ RunOutcome GeneratorRun::run() {
   return RunOutcome::Completed;
 }
 
-bool GeneratorRun::processLine(std::string& line) {
+bool GeneratorRun::stopsAtLimit() const {
+  return !settings_.placeEverything && namespace_.exceedsLimit(profile_.namespaceLimit);
+}
+
+bool GeneratorRun::processLine(std::string& line, ListKind list, std::uint32_t slot) {
   const std::size_t settledLength = namespace_.length();
   std::size_t position = 0;
   if (const auto known = knownTextIndexes_.find(line); known != knownTextIndexes_.end()) {
     position = earlierPlace(knownTexts_[known->second]);
     if (position == 0) {
+      if (settings_.observer != nullptr) {
+        settings_.observer->placed({list, slot, line, knownTexts_[known->second].offset, false});
+      }
       pointerSlots_.push_back(known->second);
       return true;
     }
@@ -104,17 +113,20 @@ bool GeneratorRun::processLine(std::string& line) {
   }
   const bool isNew = position == 0;
   const std::size_t offset = isNew ? namespace_.length() : position - 1;
-  if (offset >= addressWindowLength(profile_)) return false;
+  const bool writes = !settings_.placeEverything;
+  if (writes && offset >= addressWindowLength(profile_)) return false;
+  if (settings_.observer != nullptr) settings_.observer->placed({list, slot, line, offset, isNew});
 
-  const NamespaceAddress address =
-      splitAddress(offsetText(offset), profile_.lowSegmentText, profile_.highSegmentText);
-  if (isNew) {
-    writeTextLine(address, line);
-    namespace_.append(line);
+  std::string pointerLineEnd;
+  if (writes) {
+    const NamespaceAddress address =
+        splitAddress(offsetText(offset), profile_.lowSegmentText, profile_.highSegmentText);
+    if (isNew) writeTextLine(address, line);
+    pointerLineEnd = " $" + farPointerText(address) + "RL #";
+    if (line.size() < longText) pointerLineEnd.append(line).append(lineEnd);
   }
+  if (isNew) namespace_.append(line);
   const auto index = static_cast<std::uint32_t>(knownTexts_.size());
-  std::string pointerLineEnd = " $" + farPointerText(address) + "RL #";
-  if (line.size() < longText) pointerLineEnd.append(line).append(lineEnd);
   const bool holdsNul = line.find('\0') != std::string::npos;
   knownTexts_.push_back(
       {std::move(line), std::move(pointerLineEnd), offset, settledLength, holdsNul});
@@ -153,6 +165,10 @@ void GeneratorRun::writePointerSection(std::uint32_t tableAddress) {
   writer_.write("#Level name pointers");
   writer_.write(lineEnd);
   std::uint64_t slotOffset = 0;
+  if (settings_.placeEverything) {
+    pointerSlots_.clear();
+    return;
+  }
   for (const std::uint32_t index : pointerSlots_) {
     const KnownText& known = knownTexts_[index];
     writer_.write("%patch $");

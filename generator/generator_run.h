@@ -25,6 +25,36 @@ enum class RunOutcome {
   ListUnreadable,
 };
 
+/// Which list a line came from.
+enum class ListKind { Entries, Names };
+
+/// Where one line's text lies in the level namespace.
+struct LinePlacement {
+  ListKind list;
+  /// The line's slot in its pointer table, from 0: its line number in the list less one.
+  std::uint32_t slot;
+  std::string_view text;
+  /// Offset in the level namespace, from its start (the reserved part included).
+  std::size_t offset;
+  /// True when the text is stored at `offset` by this line; false when it reuses stored bytes.
+  bool isNew;
+};
+
+/// Told the placement of every line a run handles, in order, before anything is written for it.
+class PlacementObserver {
+ public:
+  virtual ~PlacementObserver() = default;
+  virtual void placed(const LinePlacement& placement) = 0;
+};
+
+struct RunSettings {
+  /// Told each line's placement, when set.
+  PlacementObserver* observer = nullptr;
+  /// Places every line of both lists (names up to the slot count) without the limit and window
+  /// stops, and creates and writes no patch script: to tell what the texts need in all.
+  bool placeEverything = false;
+};
+
 /// The text between the quotes of a text line: each "_" becomes the byte 0x0A and each quote
 /// character the byte 0x22, both written as a closed string, the byte value and a reopened one.
 std::string escapeText(std::string_view text);
@@ -33,12 +63,14 @@ std::string escapeText(std::string_view text);
 /// Used once; the reader and the writer stay open after `run` until `closeAllFiles`.
 class GeneratorRun {
  public:
-  GeneratorRun(const EpisodeProfile& profile, FileSystem& fileSystem);
+  GeneratorRun(const EpisodeProfile& profile, FileSystem& fileSystem, RunSettings settings = {});
 
   RunOutcome run();
 
   TextLineReader& reader() { return reader_; }
   PatchScriptWriter& writer() { return writer_; }
+  /// The namespace as the run left it.
+  const LevelNamespace& levelNamespace() const { return namespace_; }
 
  private:
   /// A distinct text of the run's lines, kept once however often it comes, with the end of
@@ -55,7 +87,9 @@ class GeneratorRun {
 
   /// Handles one list line; a new text is moved out of `line`. Returns false, having written
   /// nothing for the line, when its text would lie outside the address window.
-  bool processLine(std::string& line);
+  bool processLine(std::string& line, ListKind list, std::uint32_t slot);
+  /// True when the run stops here because the namespace is past its limit.
+  bool stopsAtLimit() const;
   /// 1-based position of a place further left than its known one where a repeated text now
   /// fits; 0 when the known place is still the leftmost.
   std::size_t earlierPlace(KnownText& known);
@@ -64,6 +98,7 @@ class GeneratorRun {
   void writeTextLine(const NamespaceAddress& address, std::string_view text);
 
   const EpisodeProfile& profile_;
+  RunSettings settings_;
   LevelNamespace namespace_;
   TextLineReader reader_;
   PatchScriptWriter writer_;

@@ -11,6 +11,7 @@ inline const std::filesystem::path dataDirectory = LVLTEXT_DATA_DIR;
 inline std::filesystem::path programPath(const std::string& name) {
   if (name == "lvltext6") return LVLTEXT6_PATH;
   if (name == "lvltext5") return LVLTEXT5_PATH;
+  if (name == "lvltext-check") return LVLTEXT_CHECK_PATH;
   throw std::runtime_error("unknown program " + name);
 }
 

@@ -1,7 +1,8 @@
 // Runs the real programs in a temporary folder and compares every byte they leave behind.
 //
 // Each folder under tests/data is one scenario:
-//   program    the program to run, "lvltext6" or "lvltext5"
+//   program    the program to run, "lvltext6", "lvltext5" or "lvltext-check"
+//   arguments  its arguments, one a line (absent: none)
 //   input/     files put into the folder before the run (absent: the folder starts empty)
 //   stdin      standard input (absent: an empty file)
 //   expected/  files the folder must hold afterwards, byte for byte; no other file may appear
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,11 +70,26 @@ TEST_P(ScenarioTest, LeavesExactlyTheExpectedBytes) {
   const fs::path input = scenario / "input";
   if (fs::exists(input)) fs::copy(input, work.path(), fs::copy_options::recursive);
 
-  const ProcessResult result = runProcess(programPath(trimmed(readFile(scenario / "program"))),
-                                          work.path(), readOptional(scenario / "stdin", ""));
+  const std::string program = trimmed(readFile(scenario / "program"));
+  std::vector<std::string> arguments;
+  std::istringstream argumentLines(readOptional(scenario / "arguments", ""));
+  for (std::string argument; std::getline(argumentLines, argument);) arguments.push_back(argument);
+  const ProcessResult result = runProcess(programPath(program), work.path(),
+                                          readOptional(scenario / "stdin", ""), arguments);
 
-  EXPECT_EQ(result.standardOutput, readOptional(scenario / "stdout", ""));
-  EXPECT_EQ(result.standardError, readOptional(scenario / "stderr", ""));
+  // The check's report is text for people, with the platform's own line ends.
+  const auto reportLines = [&](std::string text) {
+#ifdef _WIN32
+    if (program == "lvltext-check") {
+      std::string converted;
+      for (const char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      text = converted;
+    }
+#endif
+    return text;
+  };
+  EXPECT_EQ(result.standardOutput, reportLines(readOptional(scenario / "stdout", "")));
+  EXPECT_EQ(result.standardError, reportLines(readOptional(scenario / "stderr", "")));
   EXPECT_EQ(result.exitStatus, std::stoi(readOptional(scenario / "status", "0")));
   std::set<std::string> expectedNames = fileNamesIn(input);
   for (const std::string& name : fileNamesIn(scenario / "expected")) {

@@ -36,7 +36,7 @@ class TerminalSession {
     /// Standard output is a pipe whose reader has gone (as with `| head -n 3`).
     bool outputToBrokenPipe = false;
     /// Signals the program is started with ignored, as nohup starts it with SIGHUP.
-    std::vector<int> ignoredSignals;
+    std::vector<int> ignoredSignals{};
     /// The program runs as a shell's foreground job: in a process group of its own whose
     /// parent stays in the session, so that stop signals stop it.
     bool asJob = false;
