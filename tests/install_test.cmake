@@ -9,7 +9,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefi
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-foreach(file bin/lvltext6 bin/lvltext5 share/man/man1/lvltext6.1 share/man/man1/lvltext5.1)
+foreach(file bin/lvltext6 bin/lvltext5 bin/lvltext-check share/man/man1/lvltext6.1
+             share/man/man1/lvltext5.1 share/man/man1/lvltext-check.1)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
