@@ -63,12 +63,9 @@ BOOL WINAPI restoreModesOnControl(DWORD) {
 }
 
 /// Key-at-a-time input without the console's own echo and line editing, for the time of one
-/// wait. Ctrl+C and Ctrl+Break keep their default effect. Output understands VT sequences where
-/// the console can be asked to (`understandsVt`).
+/// wait. Ctrl+C and Ctrl+Break keep their default effect.
 class RawConsole {
  public:
-  bool understandsVt() const { return understandsVt_; }
-
   RawConsole(HANDLE input, HANDLE output) {
     if (!GetConsoleMode(input, &savedInputMode)) return;
     savedInput = input;
@@ -79,14 +76,7 @@ class RawConsole {
     const DWORD inputMode = (savedInputMode | ENABLE_PROCESSED_INPUT) &
                             ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
     SetConsoleMode(input, inputMode);
-    if (savedOutput != nullptr) {
-      DWORD mode = 0;
-      understandsVt_ = SetConsoleMode(output, savedOutputMode | ENABLE_PROCESSED_OUTPUT |
-                                                  ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
-                       GetConsoleMode(output, &mode) &&
-                       (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-      if (!understandsVt_) SetConsoleMode(output, savedOutputMode | ENABLE_PROCESSED_OUTPUT);
-    }
+    if (savedOutput != nullptr) SetConsoleMode(output, savedOutputMode | ENABLE_PROCESSED_OUTPUT);
   }
   ~RawConsole() {
     restoreModes();
@@ -94,13 +84,10 @@ class RawConsole {
   }
   RawConsole(const RawConsole&) = delete;
   RawConsole& operator=(const RawConsole&) = delete;
-
- private:
-  bool understandsVt_ = false;
 };
 
-/// A console screen buffer drawn on with the console's own functions, for consoles that show
-/// VT sequences as text (before Windows 10, or with VT processing off).
+/// A console screen buffer drawn on with the console's own functions, which every console has,
+/// also those that show VT sequences as text (before Windows 10, or with VT processing off).
 class WindowsConsoleScreen final : public ConsoleScreen {
  public:
   explicit WindowsConsoleScreen(HANDLE output) : output_(output) {}
@@ -253,7 +240,9 @@ class WindowsConsole final : public Console {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     const RawConsole raw(input, output);
-    editLine(input, output, prompt, raw.understandsVt() || !isConsole(output));
+    // On a console its own functions draw the line: every console has them, with or without
+    // VT processing. Into a file or a pipe the editor's bytes go as they are.
+    editLine(input, output, prompt, !isConsole(output));
     writeAll(output, "\r\n");
   }
 
