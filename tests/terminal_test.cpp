@@ -322,6 +322,10 @@ TEST(TerminalTest, SignalsEndTheWaitWithTheTerminalRestored) {
                         {SIGXCPU, false}, {SIGPIPE, false},   {SIGXFSZ, false},  {SIGABRT, false},
                         {SIGSEGV, false}, {SIGVTALRM, false}, {SIGRTMIN, false}, {SIGRTMAX, false}};
   for (const Case& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer handles SIGSEGV itself, as a fault to report.
+    if (c.signal == SIGSEGV) continue;
+#endif
     TerminalSession session;
     ASSERT_TRUE(session.waitForScreen("? "));
     session.type("half a line");
