@@ -32,8 +32,8 @@ class Console {
 /// The process's own standard streams.
 Console& systemConsole();
 
-/// Tells where the first item of redirected standard input ends: at the first LF or CR, or at
-/// the first comma outside double quotes.
+/// Tells where the first item of redirected standard input ends: at the first LF or CR (an LF
+/// right after that CR goes with it), or at the first comma outside double quotes.
 class FirstItemScanner {
  public:
   /// Takes the next byte; true when the item ends with it.
@@ -41,6 +41,24 @@ class FirstItemScanner {
     if (byte == '\n' || byte == '\r') return true;
     if (byte == '"') quoted_ = !quoted_;
     return byte == ',' && !quoted_;
+  }
+
+  /// Takes the next block of input: how many of its bytes belong to the item, the LF after an
+  /// ending CR included, or npos when the item goes on past it. `endsWithCr` is set when the
+  /// item ended with the block's last byte, a CR: the byte after the block is then the item's
+  /// if it is an LF.
+  std::size_t endInBlock(std::string_view block, bool& endsWithCr) {
+    endsWithCr = false;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      if (!endsItem(block[i])) continue;
+      if (block[i] != '\r') return i + 1;
+      if (i + 1 == block.size()) {
+        endsWithCr = true;
+        return i + 1;
+      }
+      return block[i + 1] == '\n' ? i + 2 : i + 1;
+    }
+    return std::string_view::npos;
   }
 
  private:

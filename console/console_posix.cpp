@@ -71,23 +71,17 @@ class PosixConsole final : public Console {
       for (;;) {
         const ssize_t count = readRetrying(STDIN_FILENO, block, sizeof block);
         if (count <= 0) return;
-        for (ssize_t i = 0; i < count; ++i) {
-          if (!scanner.endsItem(block[i])) continue;
-          ssize_t end = i + 1;
-          if (block[i] == '\r') {
-            if (end < count) {
-              if (block[end] == '\n') ++end;
-            } else {
-              // The CR ends the block: the LF after it is in the next byte, if at all.
-              char next = 0;
-              if (readRetrying(STDIN_FILENO, &next, 1) == 1 && next != '\n') {
-                ::lseek(STDIN_FILENO, -1, SEEK_CUR);
-              }
-            }
-          }
-          ::lseek(STDIN_FILENO, -static_cast<off_t>(count - end), SEEK_CUR);
-          return;
+        bool endsWithCr = false;
+        const std::size_t end =
+            scanner.endInBlock({block, static_cast<std::size_t>(count)}, endsWithCr);
+        if (end == std::string_view::npos) continue;
+        char next = 0;
+        if (endsWithCr && readRetrying(STDIN_FILENO, &next, 1) == 1 && next != '\n') {
+          ::lseek(STDIN_FILENO, -1, SEEK_CUR);
         }
+        ::lseek(STDIN_FILENO, -static_cast<off_t>(static_cast<std::size_t>(count) - end),
+                SEEK_CUR);
+        return;
       }
     }
     // From a pipe every byte read is gone for whoever reads next: take one at a time, and the

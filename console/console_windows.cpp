@@ -198,25 +198,17 @@ class WindowsConsole final : public Console {
             count == 0) {
           return;
         }
-        for (DWORD i = 0; i < count; ++i) {
-          if (!scanner.endsItem(block[i])) continue;
-          DWORD end = i + 1;
-          if (block[i] == '\r') {
-            if (end < count) {
-              if (block[end] == '\n') ++end;
-            } else {
-              // The CR ends the block: the LF after it is in the next byte, if at all.
-              char next = 0;
-              DWORD nextCount = 0;
-              if (ReadFile(input, &next, 1, &nextCount, nullptr) && nextCount == 1 &&
-                  next != '\n') {
-                movePosition(input, -1);
-              }
-            }
-          }
-          movePosition(input, -static_cast<LONGLONG>(count - end));
-          return;
+        bool endsWithCr = false;
+        const std::size_t end = scanner.endInBlock({block.data(), count}, endsWithCr);
+        if (end == std::string_view::npos) continue;
+        char next = 0;
+        DWORD nextCount = 0;
+        if (endsWithCr && ReadFile(input, &next, 1, &nextCount, nullptr) && nextCount == 1 &&
+            next != '\n') {
+          movePosition(input, -1);
         }
+        movePosition(input, -static_cast<LONGLONG>(count - end));
+        return;
       }
     }
     // From a pipe every byte read is gone for whoever reads next: take one at a time, and the
