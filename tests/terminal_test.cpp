@@ -102,9 +102,10 @@ class TerminalSession {
   }
 
   /// Reads what the program shows until `text` has appeared; false if it does not in time.
-  bool waitForScreen(std::string_view text) {
+  /// With `from`, only what was shown after the first `from` bytes counts.
+  bool waitForScreen(std::string_view text, std::size_t from = 0) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (shown_.find(text) == std::string::npos) {
+    while (shown_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       readAvailable(50);
     }
@@ -367,15 +368,17 @@ TEST(TerminalTest, AStopGivesTheTerminalBackAndContinuingRedrawsTheLine) {
     ASSERT_TRUE(session.waitForScreen("? "));
     session.type("abd\x1b[D");
     ASSERT_TRUE(session.waitForScreen("abd\x1b[1D"));
-    ::kill(session.pid(), stop);
-    ASSERT_TRUE(session.waitForStop()) << stop;
-    EXPECT_TRUE(session.settingsRestored()) << stop;
-    const std::size_t shownBefore = session.shown().size();
-    ::kill(session.pid(), SIGCONT);
-    ASSERT_TRUE(session.waitForStop(false));
-    ASSERT_TRUE(session.waitForScreen("\r? abd")) << stop;
-    EXPECT_GT(session.shown().size(), shownBefore);
-    EXPECT_TRUE(session.echoOff()) << stop;
+    // Twice: after continuing, the next stop must be handled the same way.
+    for (int time = 0; time < 2; ++time) {
+      ::kill(session.pid(), stop);
+      ASSERT_TRUE(session.waitForStop()) << stop;
+      EXPECT_TRUE(session.settingsRestored()) << stop;
+      const std::size_t shownBefore = session.shown().size();
+      ::kill(session.pid(), SIGCONT);
+      ASSERT_TRUE(session.waitForStop(false));
+      ASSERT_TRUE(session.waitForScreen("\r? abd", shownBefore)) << stop;
+      EXPECT_TRUE(session.echoOff()) << stop;
+    }
     session.type("c\r");
     const int status = session.waitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << stop;
