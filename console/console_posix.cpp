@@ -79,8 +79,7 @@ class PosixConsole final : public Console {
         if (endsWithCr && readRetrying(STDIN_FILENO, &next, 1) == 1 && next != '\n') {
           ::lseek(STDIN_FILENO, -1, SEEK_CUR);
         }
-        ::lseek(STDIN_FILENO, -static_cast<off_t>(static_cast<std::size_t>(count) - end),
-                SEEK_CUR);
+        ::lseek(STDIN_FILENO, -static_cast<off_t>(static_cast<std::size_t>(count) - end), SEEK_CUR);
         return;
       }
     }

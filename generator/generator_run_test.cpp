@@ -172,9 +172,8 @@ TEST(GeneratorRunTest, TellsEachLinesPlacement) {
   EXPECT_EQ(run.run(), RunOutcome::Completed);
   closeAllFiles(run.reader(), run.writer());
   EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "E1 64 new Almost at the top!", "E2 74 reused the top!",
-                           "E3 83 new ", "E4 74 reused the top!", "N1 78 reused top!",
-                           "N2 84 new New name"}));
+                           "E1 64 new Almost at the top!", "E2 74 reused the top!", "E3 83 new ",
+                           "E4 74 reused the top!", "N1 78 reused top!", "N2 84 new New name"}));
 
   MemoryFileSystem big;
   std::string names;
