@@ -64,9 +64,7 @@ RunOutcome GeneratorRun::run() {
   writer_.writeLine("#Level entry texts");
 
   std::string line;
-  for (std::uint32_t slot = 0; !reader_.atEnd(); ++slot) {
-    reader_.readLine(line);
-    if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
+  for (std::uint32_t slot = 0; nextLine(line); ++slot) {
     if (!processLine(line, ListKind::Entries, slot)) return RunOutcome::NamespaceExceeded;
   }
   if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
@@ -79,9 +77,7 @@ RunOutcome GeneratorRun::run() {
   reader_.open(profile_.nameListFile);
   writer_.writeLine("#Level names");
   // The name table has a fixed number of slots; one more would overwrite the entry-text table.
-  for (std::uint32_t name = 0; name < nameSlotCount(profile_) && !reader_.atEnd(); ++name) {
-    reader_.readLine(line);
-    if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
+  for (std::uint32_t name = 0; name < nameSlotCount(profile_) && nextLine(line); ++name) {
     if (!processLine(line, ListKind::Names, name) || stopsAtLimit()) {
       return RunOutcome::NamespaceExceeded;
     }
@@ -90,6 +86,12 @@ RunOutcome GeneratorRun::run() {
   writePointerSection(profile_.namePointerTable);
   writer_.writeLine("%end");
   return RunOutcome::Completed;
+}
+
+bool GeneratorRun::nextLine(std::string& line) {
+  if (reader_.atEnd()) return false;
+  reader_.readLine(line);
+  return reader_.failure().empty();
 }
 
 bool GeneratorRun::stopsAtLimit() const {

@@ -88,6 +88,9 @@ class GeneratorRun {
   /// Handles one list line; a new text is moved out of `line`. Returns false, having written
   /// nothing for the line, when its text would lie outside the address window.
   bool processLine(std::string& line, ListKind list, std::uint32_t slot);
+  /// Reads the open list's next line into `line`; false at the list's end, and when reading
+  /// failed (the line is then not to be used).
+  bool nextLine(std::string& line);
   /// True when the run stops here because the namespace is past its limit.
   bool stopsAtLimit() const;
   /// 1-based position of a place further left than its known one where a repeated text now

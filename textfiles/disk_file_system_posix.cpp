@@ -83,8 +83,7 @@ class PosixFileSystem final : public FileSystem {
       while (const dirent* entry = ::readdir(directory)) names.emplace_back(entry->d_name);
       ::closedir(directory);
     }
-    const std::string found = firstNameIgnoringCase(names, name);
-    return found.empty() ? exact : found;
+    return nameInAnyCase(name, names);
   }
 
   std::unique_ptr<InputFile> openForReading(std::string_view name) override {

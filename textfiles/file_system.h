@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lvltext {
 
@@ -51,23 +52,9 @@ class FileSystem {
 /// The real file system, in binary mode: no byte is translated on any platform.
 FileSystem& diskFileSystem();
 
-/// The first of `names` in byte order that equals `wanted` ignoring ASCII case, or empty.
-template <typename Names>
-std::string firstNameIgnoringCase(const Names& names, std::string_view wanted);
-
-/// True when `a` and `b` are equal ignoring the case of ASCII letters.
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b);
-
-template <typename Names>
-std::string firstNameIgnoringCase(const Names& names, std::string_view wanted) {
-  std::string found;
-  for (const auto& name : names) {
-    const std::string_view candidate(name);
-    if (equalIgnoringAsciiCase(candidate, wanted) && (found.empty() || candidate < found)) {
-      found = candidate;
-    }
-  }
-  return found;
-}
+/// The name under which `wanted` is found among `names`, the files of a case-sensitive folder:
+/// `wanted` itself when it is there, else the first in byte order that equals it ignoring ASCII
+/// case, else `wanted` (to be created).
+std::string nameInAnyCase(std::string_view wanted, const std::vector<std::string>& names);
 
 }  // namespace lvltext

@@ -49,11 +49,9 @@ class MemoryOutputFile final : public OutputFile {
 }  // namespace
 
 std::string MemoryFileSystem::resolveName(std::string_view name) {
-  if (files.contains(name)) return std::string(name);
-  std::vector<std::string_view> names;
+  std::vector<std::string> names;
   for (const auto& file : files) names.push_back(file.first);
-  const std::string found = firstNameIgnoringCase(names, name);
-  return found.empty() ? std::string(name) : found;
+  return nameInAnyCase(name, names);
 }
 
 std::unique_ptr<InputFile> MemoryFileSystem::openForReading(std::string_view name) {
