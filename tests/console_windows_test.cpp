@@ -13,6 +13,7 @@
 
 #include "end_to_end.h"
 #include "process.h"
+#include "process_windows.h"
 
 namespace lvltext::testing {
 namespace {
@@ -86,20 +87,8 @@ class ConsoleSession {
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input_;
-    startup.hStdOutput = standardOutput;
-    startup.hStdError = standardOutput;
-    const std::wstring program = fs::path(LVLTEXT5_PATH).wstring();
-    std::wstring commandLine = L"\"" + program + L"\"";
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        options.processGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr,
-                        work_.path().wstring().c_str(), &startup, &process_)) {
-      throw std::runtime_error("cannot start lvltext5.exe: error " +
-                               std::to_string(GetLastError()));
-    }
+    process_ = startProcess(LVLTEXT5_PATH, {}, work_.path(), input_, standardOutput, standardOutput,
+                            options.processGroup ? CREATE_NEW_PROCESS_GROUP : 0);
     if (options.outputToFile) CloseHandle(standardOutput);
   }
 

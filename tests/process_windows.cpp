@@ -1,3 +1,5 @@
+#include "process_windows.h"
+
 #include <windows.h>
 
 #include <stdexcept>
@@ -39,6 +41,28 @@ HANDLE openInheritable(const fs::path& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
+PROCESS_INFORMATION startProcess(const fs::path& program, const std::vector<std::string>& arguments,
+                                 const fs::path& directory, HANDLE input, HANDLE output,
+                                 HANDLE error, DWORD creationFlags) {
+  std::wstring commandLine = quoted(program.wstring());
+  for (const std::string& argument : arguments) {
+    commandLine += L" " + quoted(fs::path(argument).wstring());
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = error;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                      creationFlags, nullptr, directory.wstring().c_str(), &startup, &process)) {
+    throw std::runtime_error("cannot start " + program.string() + ": error " +
+                             std::to_string(GetLastError()));
+  }
+  return process;
+}
+
 ProcessResult runProcess(const fs::path& program, const fs::path& directory,
                          const std::optional<std::string>& standardInput,
                          const std::vector<std::string>& arguments, const RunOptions& options) {
@@ -56,22 +80,7 @@ ProcessResult runProcess(const fs::path& program, const fs::path& directory,
   }
   const HANDLE error = openInheritable(streams.error, GENERIC_WRITE, CREATE_ALWAYS);
 
-  std::wstring commandLine = quoted(program.wstring());
-  for (const std::string& argument : arguments) {
-    commandLine += L" " + quoted(fs::path(argument).wstring());
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = error;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                      nullptr, directory.wstring().c_str(), &startup, &process)) {
-    throw std::runtime_error("cannot start " + program.string() + ": error " +
-                             std::to_string(GetLastError()));
-  }
+  PROCESS_INFORMATION process = startProcess(program, arguments, directory, input, output, error);
   ProcessResult result;
   if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(options.timeoutSeconds) * 1000) !=
       WAIT_OBJECT_0) {
