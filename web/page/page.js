@@ -445,7 +445,8 @@
         failed = true;
         continue;
       }
-      loaded[kind] = { rows: reading.lines, original: { bytes, rows: reading.lines } };
+      // Edits change `rows` in place; the rows as opened stay apart, to tell an edited list.
+      loaded[kind] = { rows: reading.lines.slice(), original: { bytes, rows: reading.lines } };
       const standard = kind === 'entries' ? lvltext.profile(episode).entryListFile
                                           : lvltext.profile(episode).nameListFile;
       messages.push(`Opened ${name} as ${standard}: ${reading.lines.length} ` +

@@ -25,7 +25,7 @@ const TextBytes = (() => {
 
   // Characters that show nothing or move text about: shown as their bytes instead.
   function isVisible(codePoint) {
-    if (codePoint < 0xa0) return false;
+    if (codePoint <= 0xa0) return false;
     if (codePoint === 0xad || codePoint === 0xfeff) return false;
     if (codePoint >= 0x2000 && codePoint <= 0x200f) return false;
     if (codePoint >= 0x2028 && codePoint <= 0x202f) return false;

@@ -33,8 +33,16 @@ export async function reload(page) {
   await page.waitForSelector('body[data-ready="true"]');
 }
 
+// Chromium drops a download that comes after about ten others within a few seconds, which a
+// test that saves after each edit would reach; a person clicking does not.
+const downloadSpacing = 400;
+const lastDownload = new WeakMap();
+
 /// The bytes the page offers for download when `selector` is clicked.
 export async function downloadFrom(page, selector) {
+  const wait = (lastDownload.get(page) || 0) + downloadSpacing - Date.now();
+  if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+  lastDownload.set(page, Date.now());
   const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
   const file = await download.path();
   return { name: download.suggestedFilename(), bytes: fs.readFileSync(file) };
