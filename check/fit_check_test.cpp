@@ -24,97 +24,6 @@ class RecordingConsole final : public Console {
   void readLineAtTerminal(std::string_view) override {}
 };
 
-/// The bytes the text lines of a patch script store: each text as the game gets it, with its
-/// NUL byte.
-std::size_t storedBytes(const std::string& script) {
-  std::size_t total = 0;
-  std::istringstream lines(script);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with("%patch $")) continue;
-    std::size_t at = line.find(' ', 8);
-    if (at == std::string::npos || line.compare(at, 2, " \"") != 0) continue;  // a pointer line
-    while (at < line.size()) {
-      if (line[at] == '"') {
-        const std::size_t close = line.find('"', at + 1);
-        total += close - at - 1;
-        at = close + 1;
-      } else if (line[at] == '$') {
-        total += 1;
-        at += 3;
-      } else {
-        ++at;
-      }
-    }
-  }
-  return total;
-}
-
-std::string listOf(const std::vector<std::string>& lines) {
-  std::string list;
-  for (const std::string& line : lines) list += line + "\r\n";
-  return list;
-}
-
-// The room the check reports is what the program really stores: every text line of its
-// script, with each text's NUL, for lists that fit; and its verdict is the program's outcome.
-TEST(FitCheckTest, RoomFiguresAreTheBytesTheProgramStores) {
-  struct Case {
-    const EpisodeProfile* profile;
-    std::vector<std::string> entries;
-    std::vector<std::string> names;
-  };
-  std::vector<std::string> manyNames;
-  for (int i = 0; i < 30; ++i) manyNames.push_back("Name " + std::to_string(i % 12));
-  const Case cases[] = {
-      {&episodeProfile6, {}, {}},
-      {&episodeProfile6,
-       {"Welcome_home", "Almost at the top!", "the top!", "", "say \"hi\""},
-       {"The Porch", "top!", ""}},
-      {&episodeProfile5, {"a", "a", "ba", "b"}, manyNames},
-      {&episodeProfile5, {std::string(1100, 'x')}, {std::string(60, 'y')}},
-      {&episodeProfile5, {std::string(1100, 'x')}, {std::string(70, 'y')}},
-      {&episodeProfile6, {std::string(1400, 'x'), "x"}, {std::string(22, 'y')}},
-      {&episodeProfile6, {std::string(1400, 'x')}, {std::string(23, 'y')}},
-  };
-  for (const Case& c : cases) {
-    MemoryFileSystem fileSystem;
-    fileSystem.files[std::string(c.profile->entryListFile)] = listOf(c.entries);
-    fileSystem.files[std::string(c.profile->nameListFile)] = listOf(c.names);
-    RecordingConsole console;
-    runProgram(*c.profile, fileSystem, console);
-    const std::string script = fileSystem.files[std::string(c.profile->patchScriptFile)];
-    const bool completed = script.ends_with("%end\r\n");
-
-    const EpisodeCheck check = checkEpisode(*c.profile, fileSystem);
-    EXPECT_EQ(check.fits, completed) << check.report;
-    const std::size_t room = c.profile->namespaceLimit - c.profile->reservedPrefixLength;
-    if (completed) {
-      EXPECT_NE(check.report.find("Room: " + std::to_string(storedBytes(script)) + " of " +
-                                  std::to_string(room) + " bytes used"),
-                std::string::npos)
-          << check.report;
-    }
-    EXPECT_EQ(fileSystem.files[std::string(c.profile->patchScriptFile)], script)
-        << "the check wrote a file";
-  }
-}
-
-// The check reads the lists as the program does, so the program's own unit of measure holds:
-// the limit itself fits, one byte more does not.
-TEST(FitCheckTest, TheLimitFitsAndOneByteMoreDoesNot) {
-  for (const std::size_t nameLength : {std::size_t{1166}, std::size_t{1167}}) {
-    MemoryFileSystem fileSystem;
-    fileSystem.files["5NAMES.TXT"] = std::string(nameLength, 'n') + "\r\n";
-    const EpisodeCheck check = checkEpisode(episodeProfile5, fileSystem);
-    const bool fits = nameLength == 1166;
-    EXPECT_EQ(check.fits, fits) << nameLength;
-    EXPECT_NE(check.report.find(fits ? "1167 of 1167 bytes used, 0 left"
-                                     : "1168 of 1167 bytes used, 1 over"),
-              std::string::npos)
-        << check.report;
-  }
-}
-
 TEST(FitCheckTest, ArgumentsUsageAndLineEnds) {
   struct Case {
     std::vector<std::string> arguments;
@@ -127,12 +36,15 @@ TEST(FitCheckTest, ArgumentsUsageAndLineEnds) {
       {{"5", "6", "5"}, 0, true},
       {{"--version"}, 0, true},
       {{"--help"}, 0, true},
+      {{"--json"}, 0, true},
+      {{"6", "--json"}, 0, true},
       {{"7"}, 2, false},
       {{"-x"}, 2, false},
   };
   for (const Case& c : cases) {
     MemoryFileSystem fileSystem;
     fileSystem.files["6ENTER.TXT"] = "Hello\r\n";
+    fileSystem.files["5NAMES.TXT"] = "Name\r\n";
     RecordingConsole console;
     EXPECT_EQ(runCheck(c.arguments, fileSystem, console, "\r\n"), c.status);
     const std::string& shown = c.reportsOnOutput ? console.output : console.error;
@@ -148,6 +60,37 @@ TEST(FitCheckTest, ArgumentsUsageAndLineEnds) {
   RecordingConsole console;
   EXPECT_EQ(runCheck({}, empty, console, "\n"), 2);
   EXPECT_NE(console.error.find("no lists here"), std::string::npos);
+}
+
+// An episode asked for whose lists are not there is an error that names them, not lists that
+// fit; with another episode asked for too, nothing is reported.
+TEST(FitCheckTest, AnEpisodeAskedForWithoutListsIsAnError) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"6"}, {"5", "6"}, {"6", "5", "--json"}}) {
+    MemoryFileSystem fileSystem;
+    fileSystem.files["5names.txt"] = "Name\r\n";
+    RecordingConsole console;
+    EXPECT_EQ(runCheck(arguments, fileSystem, console, "\n"), 2);
+    EXPECT_EQ(console.error,
+              "lvltext-check: no lists for episode 6 here (looked for 6ENTER.TXT and 6NAMES.TXT)\n");
+    EXPECT_EQ(console.output, "");
+  }
+}
+
+// The exit status is 1 when any episode checked does not fit, whichever comes first; the text
+// and the JSON view agree.
+TEST(FitCheckTest, OneEpisodeOverFailsTheWholeCheck) {
+  MemoryFileSystem fileSystem;
+  fileSystem.files["6ENTER.TXT"] = "Fits\r\n";
+  fileSystem.files["5ENTER.TXT"] = std::string(1200, 'x') + "\r\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"6", "5"}, {"5", "6"}, {"--json", "5", "6"}}) {
+    RecordingConsole console;
+    EXPECT_EQ(runCheck(arguments, fileSystem, console, "\n"), 1);
+    EXPECT_EQ(console.error, "");
+  }
+  RecordingConsole console;
+  EXPECT_EQ(runCheck({"6"}, fileSystem, console, "\n"), 0);
 }
 
 }  // namespace

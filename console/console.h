@@ -15,6 +15,9 @@ class Console {
   virtual void writeError(std::string_view bytes) = 0;
   /// True when standard input is an interactive terminal (a console).
   virtual bool inputIsTerminal() = 0;
+  /// True when standard output is a terminal that shows UTF-8 text as characters (a UTF-8
+  /// locale, or a console set to the UTF-8 code page).
+  virtual bool outputShowsUtf8() { return false; }
   /// True when the console was made for this program alone, as when it was started by a
   /// double-click: the window closes as soon as the program ends. Never on POSIX.
   virtual bool consoleIsOwnedAlone() { return false; }

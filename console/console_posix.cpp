@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstring>
 
 #include "console/console.h"
 #include "console/terminal_posix.h"
@@ -61,6 +64,12 @@ class PosixConsole final : public Console {
   void writeOutput(std::string_view bytes) override { writeAllPosix(STDOUT_FILENO, bytes); }
   void writeError(std::string_view bytes) override { writeAllPosix(STDERR_FILENO, bytes); }
   bool inputIsTerminal() override { return ::isatty(STDIN_FILENO) == 1; }
+  bool outputShowsUtf8() override {
+    if (::isatty(STDOUT_FILENO) != 1) return false;
+    // Only the character type is taken from the environment; numbers and the rest stay "C".
+    if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+    return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  }
 
   void discardFirstInputItem() override {
     FirstItemScanner scanner;

@@ -179,6 +179,9 @@ class WindowsConsole final : public Console {
     writeAll(GetStdHandle(STD_ERROR_HANDLE), bytes);
   }
   bool inputIsTerminal() override { return isConsole(GetStdHandle(STD_INPUT_HANDLE)); }
+  bool outputShowsUtf8() override {
+    return isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) && GetConsoleOutputCP() == CP_UTF8;
+  }
   bool consoleIsOwnedAlone() override {
     // Started from a command prompt or a batch file, the shell shares the console too.
     DWORD processes[2];

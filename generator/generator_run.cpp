@@ -47,25 +47,23 @@ std::string escapeText(std::string_view text) {
   return escaped;
 }
 
-GeneratorRun::GeneratorRun(const EpisodeProfile& profile, FileSystem& fileSystem,
-                           RunSettings settings)
+GeneratorRun::GeneratorRun(const EpisodeProfile& profile, FileSystem& fileSystem)
     : profile_(profile),
-      settings_(settings),
-      namespace_(profile.reservedPrefixLength),
+      placement_(profile.reservedPrefixLength),
       reader_(fileSystem),
       writer_(fileSystem) {}
 
 RunOutcome GeneratorRun::run() {
   reader_.open(profile_.entryListFile);
-  if (!settings_.placeEverything) writer_.create(profile_.patchScriptFile);
+  writer_.create(profile_.patchScriptFile);
   writer_.write(profile_.extLine);
   writer_.write(lineEnd);
   writer_.write(lineEnd);
   writer_.writeLine("#Level entry texts");
 
   std::string line;
-  for (std::uint32_t slot = 0; nextLine(line); ++slot) {
-    if (!processLine(line, ListKind::Entries, slot)) return RunOutcome::NamespaceExceeded;
+  while (nextLine(line)) {
+    if (!processLine(line)) return RunOutcome::NamespaceExceeded;
   }
   if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
   writePointerSection(profile_.entryPointerTable);
@@ -78,7 +76,7 @@ RunOutcome GeneratorRun::run() {
   writer_.writeLine("#Level names");
   // The name table has a fixed number of slots; one more would overwrite the entry-text table.
   for (std::uint32_t name = 0; name < nameSlotCount(profile_) && nextLine(line); ++name) {
-    if (!processLine(line, ListKind::Names, name) || stopsAtLimit()) {
+    if (!processLine(line) || stopsAtLimit()) {
       return RunOutcome::NamespaceExceeded;
     }
   }
@@ -95,62 +93,23 @@ bool GeneratorRun::nextLine(std::string& line) {
 }
 
 bool GeneratorRun::stopsAtLimit() const {
-  return !settings_.placeEverything && namespace_.exceedsLimit(profile_.namespaceLimit);
+  return levelNamespace().exceedsLimit(profile_.namespaceLimit);
 }
 
-bool GeneratorRun::processLine(std::string& line, ListKind list, std::uint32_t slot) {
-  const std::size_t settledLength = namespace_.length();
-  std::size_t position = 0;
-  if (const auto known = knownTextIndexes_.find(line); known != knownTextIndexes_.end()) {
-    position = earlierPlace(knownTexts_[known->second]);
-    if (position == 0) {
-      if (settings_.observer != nullptr) {
-        settings_.observer->placed({list, slot, line, knownTexts_[known->second].offset, false});
-      }
-      pointerSlots_.push_back(known->second);
-      return true;
-    }
-  } else {
-    position = namespace_.find(line);
-  }
-  const bool isNew = position == 0;
-  const std::size_t offset = isNew ? namespace_.length() : position - 1;
-  const bool writes = !settings_.placeEverything;
-  if (writes && offset >= addressWindowLength(profile_)) return false;
-  if (settings_.observer != nullptr) settings_.observer->placed({list, slot, line, offset, isNew});
-
-  std::string pointerLineEnd;
-  if (writes) {
+bool GeneratorRun::processLine(std::string& line) {
+  const TextPlace place = placement_.place(line);
+  if (place.offset >= addressWindowLength(profile_)) return false;
+  if (place.textIndex == pointerLineEnds_.size()) {
     const NamespaceAddress address =
-        splitAddress(offsetText(offset), profile_.lowSegmentText, profile_.highSegmentText);
-    if (isNew) writeTextLine(address, line);
-    pointerLineEnd = " $" + farPointerText(address) + "RL #";
-    if (line.size() < longText) pointerLineEnd.append(line).append(lineEnd);
+        splitAddress(offsetText(place.offset), profile_.lowSegmentText, profile_.highSegmentText);
+    const std::string& text = placement_.text(place.textIndex);
+    if (place.isNew) writeTextLine(address, text);
+    std::string pointerLineEnd = " $" + farPointerText(address) + "RL #";
+    if (text.size() < longText) pointerLineEnd.append(text).append(lineEnd);
+    pointerLineEnds_.push_back(std::move(pointerLineEnd));
   }
-  if (isNew) namespace_.append(line);
-  const auto index = static_cast<std::uint32_t>(knownTexts_.size());
-  const bool holdsNul = line.find('\0') != std::string::npos;
-  knownTexts_.push_back(
-      {std::move(line), std::move(pointerLineEnd), offset, settledLength, holdsNul});
-  // Each empty line is stored anew (it takes one NUL byte of its own), so it is never reused.
-  // A text that moved left gets a new entry; its earlier lines keep their pointers.
-  if (!knownTexts_.back().text.empty()) knownTextIndexes_[knownTexts_.back().text] = index;
-  pointerSlots_.push_back(index);
+  pointerSlots_.push_back(place.textIndex);
   return true;
-}
-
-std::size_t GeneratorRun::earlierPlace(KnownText& known) {
-  // A new place further left would have to run across the end of the namespace as it was when
-  // the text was placed. That end is a NUL byte (or, before any text, the end of the reserved
-  // prefix, where no place may start), so only a text holding a NUL byte can get one: "\0\0"
-  // stored after "a" fits again one byte earlier, across "a"'s NUL. Such a place starts at most
-  // the text's length before that end, so only the bytes from there on are searched again; any
-  // place before them was there already and lies at or after the known one.
-  if (!known.holdsNul || known.settledLength == namespace_.length()) return 0;
-  const std::size_t from = known.settledLength - std::min(known.settledLength, known.text.size());
-  const std::size_t position = namespace_.find(known.text, from);
-  known.settledLength = namespace_.length();
-  return position != 0 && position - 1 < known.offset ? position : 0;
 }
 
 void GeneratorRun::writeTextLine(const NamespaceAddress& address, std::string_view text) {
@@ -167,17 +126,12 @@ void GeneratorRun::writePointerSection(std::uint32_t tableAddress) {
   writer_.write("#Level name pointers");
   writer_.write(lineEnd);
   std::uint64_t slotOffset = 0;
-  if (settings_.placeEverything) {
-    pointerSlots_.clear();
-    return;
-  }
   for (const std::uint32_t index : pointerSlots_) {
-    const KnownText& known = knownTexts_[index];
     writer_.write("%patch $");
     writer_.write(HexText(slotAddress(tableAddress, slotOffset)).view());
-    writer_.write(known.pointerLineEnd);
-    if (known.text.size() >= longText) {
-      writer_.write(known.text);
+    writer_.write(pointerLineEnds_[index]);
+    if (const std::string& text = placement_.text(index); text.size() >= longText) {
+      writer_.write(text);
       writer_.write(lineEnd);
     }
     slotOffset += profile_.pointerSlotStep;

@@ -150,45 +150,5 @@ TEST(GeneratorRunTest, PointerLinesHoldTheirTextOnceAtAnyLength) {
   }
 }
 
-/// The placements a run tells, one line each: "E1 3904 new".
-class PlacementLog final : public PlacementObserver {
- public:
-  std::vector<std::string> lines;
-  void placed(const LinePlacement& placement) override {
-    lines.push_back(std::string(placement.list == ListKind::Entries ? "E" : "N") +
-                    std::to_string(placement.slot + 1) + " " + std::to_string(placement.offset) +
-                    (placement.isNew ? " new " : " reused ") + std::string(placement.text));
-  }
-};
-
-// Each line's placement is told in order, repeated texts too; placing everything goes past the
-// limit and the window, writes no file, and keeps to the 25 name slots.
-TEST(GeneratorRunTest, TellsEachLinesPlacement) {
-  MemoryFileSystem fileSystem;
-  fileSystem.files["5ENTER.TXT"] = "Almost at the top!\r\nthe top!\r\n\r\nthe top!\r\n";
-  fileSystem.files["5NAMES.TXT"] = "top!\r\nNew name\r\n";
-  PlacementLog log;
-  GeneratorRun run(episodeProfile5, fileSystem, {.observer = &log});
-  EXPECT_EQ(run.run(), RunOutcome::Completed);
-  closeAllFiles(run.reader(), run.writer());
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "E1 64 new Almost at the top!", "E2 74 reused the top!", "E3 83 new ",
-                           "E4 74 reused the top!", "N1 78 reused top!", "N2 84 new New name"}));
-
-  MemoryFileSystem big;
-  std::string names;
-  for (int i = 0; i < 30; ++i) names += std::string(100, static_cast<char>('A' + i)) + "\r\n";
-  big.files["5ENTER.TXT"] = std::string(5000, 'e') + "\r\nafter the window\r\n";
-  big.files["5NAMES.TXT"] = names;
-  PlacementLog all;
-  GeneratorRun everything(episodeProfile5, big, {.observer = &all, .placeEverything = true});
-  EXPECT_EQ(everything.run(), RunOutcome::Completed);
-  closeAllFiles(everything.reader(), everything.writer());
-  ASSERT_EQ(all.lines.size(), 2u + 25u);
-  EXPECT_TRUE(all.lines[1].starts_with("E2 5065 new ")) << all.lines[1];
-  EXPECT_EQ(everything.levelNamespace().length(), 64u + 5001 + 17 + 25 * 101);
-  EXPECT_FALSE(big.files.contains("Q5PATCHFILE.TXT"));
-}
-
 }  // namespace
 }  // namespace lvltext

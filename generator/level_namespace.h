@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "generator/namespace_index.h"
 
 namespace lvltext {
 
@@ -12,6 +15,9 @@ namespace lvltext {
 class LevelNamespace {
  public:
   explicit LevelNamespace(std::size_t reservedPrefixLength);
+  LevelNamespace(LevelNamespace&&) noexcept = default;
+  LevelNamespace& operator=(LevelNamespace&&) noexcept = default;
+  ~LevelNamespace();
 
   /// Content length in bytes: the offset at which the next new text goes.
   std::size_t length() const { return content_.size(); }
@@ -19,7 +25,8 @@ class LevelNamespace {
   /// 1-based position of the leftmost place where the game would show exactly `text`: an
   /// occurrence at or after the reserved prefix that a NUL byte follows, so a stored text or the
   /// tail of one. 0 when there is none or the text is empty. With `from`, only occurrences that
-  /// start at or after that offset are looked at.
+  /// start at or after that offset are looked at. Takes time linear in the content until it
+  /// grows far past any game's room, and about the text's length after that.
   std::size_t find(const std::string& text, std::size_t from = 0);
 
   /// Stores `text` at the end, followed by one NUL byte.
@@ -33,6 +40,8 @@ class LevelNamespace {
  private:
   std::size_t reservedPrefixLength_;
   std::string content_;
+  /// Made once the content is too long to search whole for every new text.
+  std::unique_ptr<NamespaceIndex> index_;
 };
 
 }  // namespace lvltext

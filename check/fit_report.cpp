@@ -1,0 +1,439 @@
+#include "check/fit_report.h"
+
+#include <algorithm>
+#include <map>
+
+#include "console/character_width.h"
+#include "generator/address_texts.h"
+#include "generator/text_placement.h"
+#include "textfiles/text_line_reader.h"
+
+namespace lvltext {
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t shortenSuggestions = 5;
+// Up to this many candidates every one is placed without; past it, only those whose own bytes
+// could still beat the best found so far.
+constexpr std::size_t candidatesAllTried = 64;
+constexpr std::size_t triedInALongList = 16;
+
+/// Hands out the files of another file system and keeps every byte read from them.
+class RecordingFileSystem final : public FileSystem {
+ public:
+  explicit RecordingFileSystem(FileSystem& files, std::string& bytes)
+      : files_(files), bytes_(bytes) {}
+
+  std::string resolveName(std::string_view name) override { return files_.resolveName(name); }
+  std::unique_ptr<InputFile> openForReading(std::string_view name) override {
+    struct Recorded final : InputFile {
+      Recorded(std::unique_ptr<InputFile> file, std::string& bytes)
+          : file_(std::move(file)), bytes_(bytes) {}
+      std::size_t read(char* buffer, std::size_t size, std::string& failure) override {
+        const std::size_t count = file_->read(buffer, size, failure);
+        bytes_.append(buffer, count);
+        return count;
+      }
+      std::unique_ptr<InputFile> file_;
+      std::string& bytes_;
+    };
+    auto file = files_.openForReading(name);
+    if (file == nullptr) return nullptr;
+    return std::make_unique<Recorded>(std::move(file), bytes_);
+  }
+  CreatedFile createForWriting(std::string_view) override { return {nullptr, "read only"}; }
+
+ private:
+  FileSystem& files_;
+  std::string& bytes_;
+};
+
+/// The episode's lists as they were read, with the same bytes and the same failure at the same
+/// place, for the program's own run; its script goes to memory.
+class ReplayFileSystem final : public FileSystem {
+ public:
+  ReplayFileSystem(const EpisodeProfile& profile, const ListReading& entries,
+                   const ListReading& names)
+      : profile_(profile), entries_(entries), names_(names) {}
+  std::string script;
+
+  std::string resolveName(std::string_view name) override { return std::string(name); }
+  std::unique_ptr<InputFile> openForReading(std::string_view name) override {
+    struct Replayed final : InputFile {
+      explicit Replayed(const ListReading& list) : list_(list) {}
+      std::size_t read(char* buffer, std::size_t size, std::string& failure) override {
+        const std::size_t count = std::min(size, list_.bytes.size() - position_);
+        std::copy_n(list_.bytes.data() + position_, count, buffer);
+        position_ += count;
+        if (count == 0) failure = list_.failure;
+        return count;
+      }
+      const ListReading& list_;
+      std::size_t position_ = 0;
+    };
+    const ListReading* list = name == profile_.entryListFile  ? &entries_
+                              : name == profile_.nameListFile ? &names_
+                                                              : nullptr;
+    if (list == nullptr || !list->present) return nullptr;
+    return std::make_unique<Replayed>(*list);
+  }
+  CreatedFile createForWriting(std::string_view) override {
+    struct Output final : OutputFile {
+      explicit Output(std::string& bytes) : bytes_(bytes) {}
+      std::string write(std::string_view bytes) override {
+        bytes_.append(bytes);
+        return {};
+      }
+      std::string close() override { return {}; }
+      std::string& bytes_;
+    };
+    script.clear();
+    return {std::make_unique<Output>(script), {}};
+  }
+
+ private:
+  const EpisodeProfile& profile_;
+  const ListReading& entries_;
+  const ListReading& names_;
+};
+
+ListSummary summaryOf(const ListReading& list) {
+  return {list.expectedName, list.foundName, list.present, list.lines.size(), list.failure};
+}
+
+/// Where each line of the two lists went, placing every text as the program would, past the
+/// room and the address window, until `placingLimit` is passed.
+struct Placed {
+  struct Line {
+    std::size_t offset;
+    bool isNew;
+  };
+  std::vector<Line> entries;
+  std::vector<Line> names;
+  std::size_t used = 0;
+  bool placedAll = true;
+};
+
+/// The lines each list gives the program: every entry, names up to the slots.
+std::size_t linesUsed(const EpisodeProfile& profile, ListKind list, const ListReading& reading) {
+  return list == ListKind::Entries
+             ? reading.lines.size()
+             : std::min<std::size_t>(reading.lines.size(), nameSlotCount(profile));
+}
+
+/// Places the lists' texts, leaving out the lines in `without` (in list order); records
+/// placements when asked.
+Placed placeLines(const EpisodeProfile& profile, const ListReading& entries,
+                  const ListReading& names, const std::vector<ListLine>& without,
+                  bool record) {
+  Placed placed;
+  TextPlacement placement(profile.reservedPrefixLength);
+  std::string text;
+  auto nextLeftOut = without.begin();
+  for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
+    const ListReading& reading = list == ListKind::Entries ? entries : names;
+    auto& lines = list == ListKind::Entries ? placed.entries : placed.names;
+    const std::size_t count = linesUsed(profile, list, reading);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (placement.levelNamespace().length() - profile.reservedPrefixLength > placingLimit) {
+        placed.placedAll = false;
+        break;
+      }
+      if (nextLeftOut != without.end() && *nextLeftOut == ListLine{list, i + 1}) {
+        ++nextLeftOut;
+        continue;
+      }
+      text = reading.lines[i];
+      const TextPlace place = placement.place(text);
+      if (record) lines.push_back({place.offset, place.isNew});
+    }
+  }
+  placed.used = placement.levelNamespace().length() - profile.reservedPrefixLength;
+  return placed;
+}
+
+std::vector<LevelReport> levelsOf(const Placed& placed,
+                                  const ListReading& entries, const ListReading& names,
+                                  std::size_t& leftOut) {
+  const std::size_t levelCount = std::max(placed.entries.size(), placed.names.size());
+  const std::size_t listed = std::min(levelCount, listedLevels);
+  leftOut = levelCount - listed;
+  // The stored text a reused one shares is looked up by its offset: the lines stored new, in
+  // order of their offsets (which is the order they were stored in).
+  std::map<std::size_t, ListLine> storedAt;
+  for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
+    const auto& lines = list == ListKind::Entries ? placed.entries : placed.names;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].isNew) storedAt.emplace(lines[i].offset, ListLine{list, i + 1});
+    }
+  }
+  std::vector<LevelReport> levels;
+  levels.reserve(listed);
+  for (std::size_t level = 0; level < listed; ++level) {
+    LevelReport report{level + 1, std::nullopt, std::nullopt};
+    for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
+      const auto& lines = list == ListKind::Entries ? placed.entries : placed.names;
+      if (level >= lines.size()) continue;
+      const std::string& text = (list == ListKind::Entries ? entries : names).lines[level];
+      PlacedText shown{text, lines[level].isNew ? text.size() + 1 : 0, std::nullopt};
+      if (!lines[level].isNew) {
+        // The stored text that holds the offset: the last stored at or before it.
+        auto holder = storedAt.upper_bound(lines[level].offset);
+        if (holder != storedAt.begin()) {
+          --holder;
+          const ListLine line = holder->second;
+          const std::string& stored =
+              (line.list == ListKind::Entries ? entries : names).lines[line.line - 1];
+          shown.sharesWith = line;
+          shown.sharesWhole = holder->first == lines[level].offset && stored.size() == text.size();
+        }
+      }
+      (list == ListKind::Entries ? report.entry : report.name) = std::move(shown);
+    }
+    levels.push_back(std::move(report));
+  }
+  return levels;
+}
+
+/// What to shorten first: each stored text with every line that holds exactly it, by the bytes
+/// that removing all of them frees.
+std::vector<ShortenCandidate> shortenFirst(const EpisodeProfile& profile, const Placed& placed,
+                                           const ListReading& entries,
+                                           const ListReading& names) {
+  struct Candidate {
+    std::vector<ListLine> lines;
+    std::size_t ownBytes;
+  };
+  std::vector<Candidate> candidates;
+  std::map<std::string_view, std::size_t> candidateOfText;
+  for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
+    const auto& lines = list == ListKind::Entries ? placed.entries : placed.names;
+    const ListReading& reading = list == ListKind::Entries ? entries : names;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string& text = reading.lines[i];
+      // Every empty line takes a byte of its own; every other repeat shares the first.
+      const auto known = text.empty() ? candidateOfText.end() : candidateOfText.find(text);
+      if (known != candidateOfText.end()) {
+        candidates[known->second].lines.push_back({list, i + 1});
+      } else if (lines[i].isNew) {
+        if (!text.empty()) candidateOfText.emplace(text, candidates.size());
+        candidates.push_back({{{list, i + 1}}, text.size() + 1});
+      }
+    }
+  }
+  // Removing a text frees at most its own bytes (a text that then fits across the gap it
+  // leaves is too rare to look for in lists this long), so a long list is tried in that order
+  // and stops once no text left could free more than the last one kept.
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.ownBytes > b.ownBytes; });
+  std::vector<ShortenCandidate> found;
+  const bool allTried = candidates.size() <= candidatesAllTried;
+  std::size_t tried = 0;
+  for (const Candidate& candidate : candidates) {
+    if (!allTried && (tried++ == triedInALongList || (found.size() >= shortenSuggestions &&
+                                                      candidate.ownBytes <= found.back().frees))) {
+      break;
+    }
+    const std::size_t usedWithout =
+        placeLines(profile, entries, names, candidate.lines, false).used;
+    if (usedWithout >= placed.used) continue;
+    ShortenCandidate shortened{candidate.lines.front(),
+                               {candidate.lines.begin() + 1, candidate.lines.end()},
+                               placed.used - usedWithout};
+    const auto at = std::upper_bound(
+        found.begin(), found.end(), shortened,
+        [](const ShortenCandidate& a, const ShortenCandidate& b) { return a.frees > b.frees; });
+    found.insert(at, std::move(shortened));
+    if (found.size() > shortenSuggestions) found.pop_back();
+  }
+  return found;
+}
+
+Warning warningAbout(WarningKind kind, ListKind list, std::size_t line = 0,
+                     std::size_t lastLine = 0) {
+  Warning warning;
+  warning.kind = kind;
+  warning.list = list;
+  warning.line = line;
+  warning.lastLine = std::max(line, lastLine);
+  return warning;
+}
+
+/// The bytes of a line that show otherwise in the game than in an editor.
+void warnAboutBytes(ListKind list, std::size_t line, std::string_view text,
+                    std::vector<Warning>& warnings) {
+  Warning controls = warningAbout(WarningKind::ControlBytes, list, line);
+  Warning high = warningAbout(WarningKind::HighBytes, list, line);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      const std::string one(1, text[i]);
+      if (std::find(controls.bytes.begin(), controls.bytes.end(), one) == controls.bytes.end()) {
+        controls.bytes.push_back(one);
+      }
+      ++i;
+      continue;
+    }
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    // The well-formed UTF-8 sequence that starts here, if any.
+    std::size_t length = 1;
+    char32_t codePoint = 0;
+    for (std::size_t candidate = 2; candidate <= 4 && i + candidate <= text.size(); ++candidate) {
+      if (decodeUtf8(text.substr(i, candidate), codePoint)) {
+        length = candidate;
+        break;
+      }
+    }
+    high.bytes.emplace_back(text.substr(i, length));
+    i += length;
+  }
+  if (!controls.bytes.empty()) warnings.push_back(std::move(controls));
+  if (!high.bytes.empty()) warnings.push_back(std::move(high));
+}
+
+/// The longest script line that `text` makes at `offset`: its pointer line, or its text line
+/// when it is stored there.
+std::size_t longestScriptLine(const EpisodeProfile& profile, ListKind list, std::size_t slot,
+                              std::string_view text, std::size_t offset, bool isNew) {
+  const NamespaceAddress address =
+      splitAddress(offsetText(offset), profile.lowSegmentText, profile.highSegmentText);
+  const std::uint32_t table =
+      list == ListKind::Entries ? profile.entryPointerTable : profile.namePointerTable;
+  // "%patch $", the slot address, " $", the far pointer, "RL #" and the text.
+  const std::size_t pointerLine = 8 + slotAddressText(table, slot * profile.pointerSlotStep).size() +
+                                  2 + farPointerText(address).size() + 4 + text.size();
+  if (!isNew) return pointerLine;
+  // "%patch $", the address, " \"", the escaped text, "\"" and " $00".
+  const std::size_t textLine =
+      8 + patchAddressText(address).size() + 2 + escapeText(text).size() + 1 + 4;
+  return std::max(pointerLine, textLine);
+}
+
+void warnAboutList(const EpisodeProfile& profile, ListKind list, const ListReading& reading,
+                   const std::vector<Placed::Line>& placedLines, std::vector<Warning>& warnings) {
+  if (!reading.present) {
+    warnings.push_back(warningAbout(WarningKind::Missing, list));
+    return;
+  }
+  if (!reading.failure.empty()) {
+    warnings.push_back(warningAbout(WarningKind::Unreadable, list));
+    warnings.back().detail = reading.failure;
+  }
+  const std::vector<std::string>& lines = reading.lines;
+  if (!lines.empty() && lines.front().starts_with(byteOrderMark)) {
+    warnings.push_back(warningAbout(WarningKind::ByteOrderMark, list, 1));
+    warnings.back().bytes.emplace_back(byteOrderMark);
+  }
+  if (lines.size() == 1 && lines.front().find('\r') != std::string::npos) {
+    warnings.push_back(warningAbout(WarningKind::CrOnlyLineEnds, list));
+  }
+  const std::size_t used = linesUsed(profile, list, reading);
+  for (std::size_t i = 0; i < used; ++i) {
+    std::string_view line = lines[i];
+    if (i == 0 && line.starts_with(byteOrderMark)) line.remove_prefix(byteOrderMark.size());
+    warnAboutBytes(list, i + 1, line, warnings);
+    if (i >= placedLines.size()) continue;
+    const Placed::Line& placed = placedLines[i];
+    if (placed.isNew && lines[i].find('#') != std::string::npos) {
+      warnings.push_back(warningAbout(WarningKind::HashInText, list, i + 1));
+      warnings.back().bytes.emplace_back("#");
+    }
+    const std::size_t longest =
+        longestScriptLine(profile, list, i, lines[i], placed.offset, placed.isNew);
+    if (longest > longestSafeScriptLine) {
+      warnings.push_back(warningAbout(WarningKind::LongScriptLine, list, i + 1));
+      warnings.back().length = longest;
+    }
+  }
+  if (lines.size() > used) {
+    warnings.push_back(warningAbout(WarningKind::PastNameSlots, list, used + 1, lines.size()));
+  }
+  std::size_t firstEmpty = used;
+  while (firstEmpty > 0 && lines[firstEmpty - 1].empty()) --firstEmpty;
+  if (firstEmpty < used) {
+    warnings.push_back(warningAbout(WarningKind::EmptyAtEnd, list, firstEmpty + 1, used));
+  }
+}
+
+}  // namespace
+
+ListReading readList(FileSystem& fileSystem, std::string_view name) {
+  ListReading list;
+  list.expectedName = name;
+  RecordingFileSystem recording(fileSystem, list.bytes);
+  TextLineReader reader(recording);
+  reader.open(name);
+  list.present = reader.isOpen();
+  list.foundName = reader.name();
+  while (!reader.atEnd()) list.lines.push_back(reader.readLine());
+  list.failure = reader.failure();
+  return list;
+}
+
+ProgramScript programScript(const EpisodeProfile& profile, const ListReading& entries,
+                            const ListReading& names) {
+  ReplayFileSystem files(profile, entries, names);
+  GeneratorRun run(profile, files);
+  const RunOutcome outcome = run.run();
+  closeAllFiles(run.reader(), run.writer());
+  return {outcome, std::move(files.script)};
+}
+
+EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entries,
+                         const ListReading& names, const std::optional<std::string>& script,
+                         std::string_view scriptFoundName) {
+  EpisodeReport report;
+  report.profile = &profile;
+  report.entries = summaryOf(entries);
+  report.names = summaryOf(names);
+  report.available = profile.namespaceLimit - profile.reservedPrefixLength;
+
+  const Placed placed = placeLines(profile, entries, names, {}, true);
+  report.used = placed.used;
+  report.placedAll = placed.placedAll;
+  report.levels = levelsOf(placed, entries, names, report.levelsLeftOut);
+
+  const ProgramScript program = programScript(profile, entries, names);
+  report.outcome = program.outcome;
+  if (report.used > report.available && placed.placedAll) {
+    report.shortenFirst = shortenFirst(profile, placed, entries, names);
+  }
+
+  warnAboutList(profile, ListKind::Entries, entries, placed.entries, report.warnings);
+  warnAboutList(profile, ListKind::Names, names, placed.names, report.warnings);
+
+  report.scriptFoundName = scriptFoundName.empty() ? std::string(profile.patchScriptFile)
+                                                   : std::string(scriptFoundName);
+  if (!script) {
+    report.script = ScriptState::Missing;
+  } else if (!script->ends_with("%end\r\n")) {
+    report.script = ScriptState::Incomplete;
+  } else if (*script != program.script) {
+    report.script = ScriptState::Stale;
+  } else {
+    report.script = ScriptState::Current;
+  }
+  return report;
+}
+
+EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem) {
+  const ListReading entries = readList(fileSystem, profile.entryListFile);
+  const ListReading names = readList(fileSystem, profile.nameListFile);
+  const std::string scriptName = fileSystem.resolveName(profile.patchScriptFile);
+  std::optional<std::string> script;
+  if (auto file = fileSystem.openForReading(scriptName)) {
+    std::string bytes;
+    std::string failure;
+    char block[65536];
+    while (const std::size_t count = file->read(block, sizeof block, failure)) {
+      bytes.append(block, count);
+    }
+    if (failure.empty()) script = std::move(bytes);
+  }
+  return checkLists(profile, entries, names, script, scriptName);
+}
+
+}  // namespace lvltext

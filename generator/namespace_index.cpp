@@ -1,0 +1,149 @@
+#include "generator/namespace_index.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lvltext {
+namespace {
+
+// Polynomial hashing modulo the prime 2^61 - 1: no input makes tails collide more than chance
+// would, as some do for hashing modulo 2^64.
+constexpr std::uint64_t modulus = (std::uint64_t{1} << 61) - 1;
+constexpr std::uint64_t base = 0x1F3D5B79A2C4E6ull % modulus;
+
+std::uint64_t multiplyModulo(std::uint64_t a, std::uint64_t b) {
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * b;
+  std::uint64_t folded = static_cast<std::uint64_t>(product & modulus) +
+                         static_cast<std::uint64_t>(product >> 61);
+  if (folded >= modulus) folded -= modulus;
+  return folded;
+}
+
+/// The hash of the bytes before `previous`'s, for texts hashed from their last byte back.
+std::uint64_t prepend(std::uint64_t previous, unsigned char byte) {
+  std::uint64_t hash = multiplyModulo(previous, base) + byte + 1;
+  if (hash >= modulus) hash -= modulus;
+  return hash;
+}
+
+std::uint64_t hashOf(std::string_view text) {
+  std::uint64_t hash = 0;
+  for (std::size_t i = text.size(); i-- > 0;) {
+    hash = prepend(hash, static_cast<unsigned char>(text[i]));
+  }
+  return hash;
+}
+
+/// The table key of a tail: its hash, never 0 (the mark of an empty slot).
+std::uint64_t tailKey(std::uint64_t hash) { return hash + 1; }
+
+}  // namespace
+
+void NamespaceIndex::insertTail(std::uint64_t key, std::size_t offset) {
+  if ((tailCount_ + 1) * 2 > tails_.size()) {
+    std::vector<Slot> old(std::max<std::size_t>(1024, tails_.size() * 2));
+    old.swap(tails_);
+    tailCount_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.key != 0) insertTail(slot.key, slot.offset);
+    }
+  }
+  const std::size_t mask = tails_.size() - 1;
+  for (std::size_t at = key & mask;; at = (at + 1) & mask) {
+    if (tails_[at].key == key) return;  // the leftmost tail with this hash is kept
+    if (tails_[at].key == 0) {
+      tails_[at] = {key, static_cast<std::uint32_t>(offset)};
+      ++tailCount_;
+      return;
+    }
+  }
+}
+
+const NamespaceIndex::Slot* NamespaceIndex::findTail(std::uint64_t key) const {
+  if (tails_.empty()) return nullptr;
+  const std::size_t mask = tails_.size() - 1;
+  for (std::size_t at = key & mask;; at = (at + 1) & mask) {
+    if (tails_[at].key == key) return &tails_[at];
+    if (tails_[at].key == 0) return nullptr;
+  }
+}
+
+void NamespaceIndex::update(std::string_view content) {
+  while (nextSegmentStart_ < content.size()) {
+    const std::size_t start = nextSegmentStart_;
+    const auto* nul =
+        static_cast<const char*>(std::memchr(content.data() + start, '\0', content.size() - start));
+    const std::size_t end = static_cast<std::size_t>(nul - content.data());
+    std::uint64_t hash = 0;
+    for (std::size_t at = end; at-- > start;) {
+      hash = prepend(hash, static_cast<unsigned char>(content[at]));
+      insertTail(tailKey(hash), at);
+    }
+    wholeSegments_[hash].push_back(static_cast<std::uint32_t>(segmentStarts_.size()));
+    segmentStarts_.push_back(static_cast<std::uint32_t>(start));
+    nextSegmentStart_ = end + 1;
+  }
+}
+
+std::string_view NamespaceIndex::segment(std::string_view content, std::size_t index) const {
+  const std::size_t start = segmentStarts_[index];
+  const std::size_t end =
+      index + 1 < segmentStarts_.size() ? segmentStarts_[index + 1] - 1 : nextSegmentStart_ - 1;
+  return content.substr(start, end - start);
+}
+
+NamespaceIndex::Answer NamespaceIndex::find(std::string_view content,
+                                            std::string_view text) const {
+  return text.find('\0') == std::string_view::npos ? findWithoutNul(content, text)
+                                                   : findWithNul(content, text);
+}
+
+NamespaceIndex::Answer NamespaceIndex::findWithoutNul(std::string_view content,
+                                                      std::string_view text) const {
+  const Slot* slot = findTail(tailKey(hashOf(text)));
+  if (slot == nullptr) return {true, std::string_view::npos};
+  const std::size_t offset = slot->offset;
+  if (offset + text.size() < nextSegmentStart_ && content.compare(offset, text.size(), text) == 0 &&
+      content[offset + text.size()] == '\0') {
+    return {true, offset};
+  }
+  return {false, std::string_view::npos};
+}
+
+NamespaceIndex::Answer NamespaceIndex::findWithNul(std::string_view content,
+                                                   std::string_view text) const {
+  // The pieces between the text's NUL bytes: the first ends a segment, the others are whole
+  // segments. The longest whole piece is likely the rarest: its segments are the candidates.
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t nul = text.find('\0', start);
+    pieces.push_back(text.substr(start, nul - start));
+    if (nul == std::string_view::npos) break;
+    start = nul + 1;
+  }
+  std::size_t anchor = 1;
+  for (std::size_t i = 2; i < pieces.size(); ++i) {
+    if (pieces[i].size() > pieces[anchor].size()) anchor = i;
+  }
+  const auto candidates = wholeSegments_.find(hashOf(pieces[anchor]));
+  if (candidates == wholeSegments_.end()) return {true, std::string_view::npos};
+  const std::size_t followingPieces = pieces.size() - 1;
+  for (const std::uint32_t candidate : candidates->second) {
+    if (candidate < anchor) continue;
+    const std::size_t first = candidate - anchor;
+    if (first + followingPieces >= segmentStarts_.size()) break;
+    if (!segment(content, first).ends_with(pieces[0])) continue;
+    bool matches = true;
+    for (std::size_t i = 1; i < pieces.size() && matches; ++i) {
+      matches = segment(content, first + i) == pieces[i];
+    }
+    if (matches) {
+      const std::string_view firstSegment = segment(content, first);
+      return {true, segmentStarts_[first] + firstSegment.size() - pieces[0].size()};
+    }
+  }
+  return {true, std::string_view::npos};
+}
+
+}  // namespace lvltext
