@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "check/fit_report.h"
+#include "check/report_json.h"
 #include "generator/episode_profile.h"
-#include "generator/generator_run.h"
 #include "textfiles/memory_file_system.h"
-#include "web/fit_report_until_merge.h"
 #include "web/list_data.h"
 
 namespace lvltext {
@@ -54,13 +54,11 @@ std::string findListName(const val& fileNames, const std::string& wanted) {
   return {};
 }
 
+/// The list called `name` as a program reads it from the file the page saves for these lines.
 ListReading listReading(std::string_view name, const std::string& lines) {
-  ListReading reading;
-  reading.expectedName = name;
-  reading.foundName = name;
-  reading.present = true;
-  reading.lines = splitLines(lines);
-  return reading;
+  MemoryFileSystem files;
+  files.files[std::string(name)] = listData(splitLines(lines));
+  return readList(files, name);
 }
 
 /// The check's report of the episode for these lines, as JSON.
@@ -71,17 +69,14 @@ std::string reportFor(int episode, const std::string& entryLines, const std::str
 }
 
 /// The patch script the episode's program writes from these lines, or null when its run does
-/// not complete (the script would be incomplete).
+/// not complete: an incomplete script is never offered.
 val scriptFor(int episode, const std::string& entryLines, const std::string& nameLines) {
   const EpisodeProfile& profile = profileOf(episode);
-  MemoryFileSystem files;
-  files.files[std::string(profile.entryListFile)] = listData(splitLines(entryLines));
-  files.files[std::string(profile.nameListFile)] = listData(splitLines(nameLines));
-  GeneratorRun run(profile, files);
-  const RunOutcome outcome = run.run();
-  closeAllFiles(run.reader(), run.writer());
-  if (outcome != RunOutcome::Completed || !run.writer().failure().empty()) return val::null();
-  return bytesToJs(files.files[std::string(profile.patchScriptFile)]);
+  const ProgramScript program =
+      programScript(profile, listReading(profile.entryListFile, entryLines),
+                    listReading(profile.nameListFile, nameLines));
+  if (program.outcome != RunOutcome::Completed) return val::null();
+  return bytesToJs(program.script);
 }
 
 /// The list file for these lines, as the page saves it.

@@ -22,7 +22,7 @@
     entries: { rows: [], original: null },
     names: { rows: [], original: null },
   };
-  let latest = { report: null, script: null };
+  let latest = { report: null };
 
   // ---- keeping the work ----
 
@@ -89,12 +89,15 @@
   }
 
   function recompute() {
-    const entries = joined(work.entries.rows);
-    const names = joined(work.names.rows);
     latest = {
-      report: JSON.parse(lvltext.report(work.episode, entries, names)).episodes[0],
-      script: lvltext.script(work.episode, entries, names),
+      report: JSON.parse(lvltext.report(work.episode, joined(work.entries.rows),
+                                        joined(work.names.rows))).episodes[0],
     };
+  }
+
+  /// The script the program writes from the lists, or null when its run would not complete.
+  function script() {
+    return lvltext.script(work.episode, joined(work.entries.rows), joined(work.names.rows));
   }
 
   // ---- showing ----
@@ -276,14 +279,12 @@
     $('save-entries').textContent = `Save ${profile.entryListFile}`;
     $('save-names').textContent = `Save ${profile.nameListFile}`;
     const report = latest.report;
-    let reason = '';
-    if (!latest.script) {
-      reason = report.fits
-        ? `${profile.program} would not complete the script from these lists.`
-        : `The texts do not fit: ${report.room.used - report.room.available} bytes over. ` +
-          `${profile.program} would stop with an incomplete script; shorten the texts first.`;
-    }
-    scriptButton.disabled = !latest.script;
+    // The check's verdict comes from the program's own run on these lists: it fits exactly
+    // when the run completes the script.
+    const reason = report.fits ? ''
+      : `The texts do not fit: ${report.room.used - report.room.available} bytes over. ` +
+        `${profile.program} would stop with an incomplete script; shorten the texts first.`;
+    scriptButton.disabled = !report.fits;
     $('save-reason').textContent = reason;
     scriptButton.setAttribute('aria-describedby', 'save-reason');
   }
@@ -510,7 +511,8 @@
       });
     }
     $('save-script').addEventListener('click', () => {
-      if (latest.script) download(latest.script, profile.patchScriptFile);
+      const bytes = script();
+      if (bytes) download(bytes, profile.patchScriptFile);
     });
     $('save-entries').addEventListener('click', () => saveList('entries'));
     $('save-names').addEventListener('click', () => saveList('names'));
