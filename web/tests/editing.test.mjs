@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  launch, openPage, reload, downloadFrom, room, temporaryDirectory, runProgram, checkedRoom,
+  launch, openPage, reload, downloadFrom, room, temporaryDirectory, runProgram, checkedReport,
+  pageReport,
   saveListsInto, rowsOf, screenshotPath, dataDir,
 } from './harness.mjs';
 
@@ -53,8 +54,11 @@ test('each edit changes the room as lvltext-check says, and the script is the pr
     const shown = await room(page);
     const directory = temporaryDirectory();
     await saveListsInto(page, directory);
-    assert.deepEqual({ used: shown.used, available: shown.available }, checkedRoom(directory, 6),
+    // The whole report is the check's: levels, warnings, what to shorten, the verdict.
+    const checked = checkedReport(directory, 6);
+    assert.deepEqual({ used: shown.used, available: shown.available }, checked.room,
                      `after ${field} = ${text}`);
+    assert.deepEqual(await pageReport(page), checked);
     runProgram('lvltext6', directory);
     const { bytes } = await downloadFrom(page, '#save-script');
     assert.ok(bytes.equals(fs.readFileSync(path.join(directory, 'Q6PATCHFILE.TXT'))), field);

@@ -73,12 +73,20 @@ export function runProgram(program, directory, args = []) {
   }
 }
 
+/// lvltext-check's report (JSON) on the episode's lists in `directory`.
+export function checkedReport(directory, episode) {
+  const { stdout } = runProgram('lvltext-check', directory, ['--json', String(episode)]);
+  return JSON.parse(stdout).episodes[0];
+}
+
 /// What lvltext-check says about the room for the lists in `directory`.
 export function checkedRoom(directory, episode) {
-  const { stdout } = runProgram('lvltext-check', directory, [String(episode)]);
-  const match = /Room: (\d+) of (\d+) bytes/.exec(stdout);
-  if (!match) throw new Error(`no room line from lvltext-check:\n${stdout}`);
-  return { used: Number(match[1]), available: Number(match[2]) };
+  return checkedReport(directory, episode).room;
+}
+
+/// The report the page shows.
+export async function pageReport(page) {
+  return page.evaluate(() => window.lvltextPage.latest().report);
 }
 
 /// Saves both lists from the page into `directory` under the names the page gives them.
