@@ -113,6 +113,26 @@
     }
   }
 
+  // A keystroke changes one or two figures: only what changed is written, so that the browser
+  // has little to lay out again.
+  function setText(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+  }
+
+  /// Fills `container` with one `tag` element per text, unless it holds those texts already.
+  function setItems(container, tag, items, decorate) {
+    const key = JSON.stringify(items);
+    if (container.dataset.items === key) return;
+    container.dataset.items = key;
+    container.textContent = '';
+    items.forEach((item, i) => {
+      const element = document.createElement(tag);
+      element.textContent = item;
+      if (decorate) decorate(element, i);
+      container.appendChild(element);
+    });
+  }
+
   function levelCount() {
     return Math.max(work.entries.rows.length, work.names.rows.length);
   }
@@ -211,26 +231,14 @@
         const ignored = kind === 'names' && index >= profile.nameSlots &&
                         index < work.names.rows.length;
         field.classList.toggle('ignored', ignored);
-        $(`${id}-info`).textContent = ignored
+        setText($(`${id}-info`), ignored
           ? `Ignored: the game has ${profile.nameSlots} name slots.`
-          : describeText(text, kind, index);
-        const shown = field.querySelector('.shown');
-        shown.textContent = '';
-        if (text && !ignored) {
-          for (const line of text.shown) {
-            const span = document.createElement('span');
-            span.textContent = line;
-            shown.appendChild(span);
-          }
-        }
+          : describeText(text, kind, index));
+        setItems(field.querySelector('.shown'), 'span', text && !ignored ? text.shown : []);
         const warningList = $(`${id}-warnings`);
-        warningList.textContent = '';
-        for (const warning of warningsAt.get(`${kind}-${index + 1}`) || []) {
-          const item = document.createElement('li');
-          item.textContent = warning.message;
-          item.dataset.kind = warning.kind;
-          warningList.appendChild(item);
-        }
+        const warnings = warningsAt.get(`${kind}-${index + 1}`) || [];
+        setItems(warningList, 'li', warnings.map((warning) => warning.message),
+                 (item, i) => { item.dataset.kind = warnings[i].kind; });
         field.classList.toggle('warned', warningList.childElementCount > 0);
       }
     }
@@ -239,38 +247,34 @@
   function showRoom(report) {
     const { used, available } = report.room;
     const rest = used <= available ? `${available - used} left` : `${used - available} over`;
-    $('room-line').textContent = `${used} of ${available} bytes, ${rest}`;
+    setText($('room-line'), `${used} of ${available} bytes, ${rest}`);
     $('room').classList.toggle('over', used > available);
     $('room-fill').style.width = `${Math.min(100, (100 * used) / Math.max(available, 1))}%`;
-    $('verdict').textContent = report.verdict;
+    setText($('verdict'), report.verdict);
 
-    const shorten = $('shorten-list');
-    shorten.textContent = '';
     $('shorten-first').hidden = report.shortenFirst.length === 0;
-    for (const item of report.shortenFirst) {
-      const li = document.createElement('li');
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.className = 'link';
-      button.dataset.target = fieldId(item.list, item.line - 1);
+    const suggestions = report.shortenFirst.map((item) => {
       let text = `${where(item.list, item.line)}: frees ${item.frees} bytes`;
       if (item.alsoAt && item.alsoAt.length > 0) {
         text += ', with the same text at ' +
                 item.alsoAt.map((other) => where(other.list, other.line)).join(', ');
       }
-      button.textContent = text;
+      return text;
+    });
+    setItems($('shorten-list'), 'li', suggestions, (li, i) => {
+      const item = report.shortenFirst[i];
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'link';
+      button.dataset.target = fieldId(item.list, item.line - 1);
+      button.textContent = li.textContent;
+      li.textContent = '';
       li.appendChild(button);
-      shorten.appendChild(li);
-    }
+    });
 
-    const listWarnings = $('list-warnings');
-    listWarnings.textContent = '';
-    for (const warning of report.warnings.concat(report.notes || [])) {
-      if (warning.line !== null && warning.line !== undefined) continue;
-      const li = document.createElement('li');
-      li.textContent = warning.message;
-      listWarnings.appendChild(li);
-    }
+    const wholeList = report.warnings.concat(report.notes || [])
+      .filter((warning) => warning.line === null || warning.line === undefined);
+    setItems($('list-warnings'), 'li', wholeList.map((warning) => warning.message));
   }
 
   function showSave() {
@@ -285,7 +289,7 @@
       : `The texts do not fit: ${report.room.used - report.room.available} bytes over. ` +
         `${profile.program} would stop with an incomplete script; shorten the texts first.`;
     scriptButton.disabled = !report.fits;
-    $('save-reason').textContent = reason;
+    setText($('save-reason'), reason);
     scriptButton.setAttribute('aria-describedby', 'save-reason');
   }
 
@@ -537,5 +541,5 @@
   });
 
   // For the tests and the benchmark: the same steps a keystroke takes.
-  window.lvltextPage = { update, work: () => work, latest: () => latest };
+  window.lvltextPage = { update, work: () => work, latest: () => latest, module: () => lvltext };
 })();
