@@ -82,6 +82,9 @@ test('an over-budget list shows what to shorten first and offers no script', asy
   await openLists(page, listsOf('check_over_5', ['5ENTER.TXT', '5NAMES.TXT']));
   const over = await room(page);
   assert.ok(over.used > over.available);
+  const saved = temporaryDirectory();
+  await saveListsInto(page, saved);
+  assert.deepEqual(await pageReport(page), checkedReport(saved, 5));
   assert.match(over.line, / over$/);
   assert.equal(await page.isVisible('#shorten-first'), true);
   const suggestions = await page.$$eval('#shorten-list button', (buttons) => buttons.map((b) => b.textContent));
