@@ -248,7 +248,7 @@
     const { used, available } = report.room;
     const rest = used <= available ? `${available - used} left` : `${used - available} over`;
     setText($('room-line'), `${used} of ${available} bytes, ${rest}`);
-    $('room').classList.toggle('over', used > available);
+    document.body.classList.toggle('over', used > available);
     $('room-fill').style.width = `${Math.min(100, (100 * used) / Math.max(available, 1))}%`;
     setText($('verdict'), report.verdict);
 

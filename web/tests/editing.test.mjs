@@ -213,7 +213,21 @@ test('names past the 25th are shown as ignored, warnings stand beside their rows
   const kinds = await page.$$eval('#entries-1-warnings li', (items) => items.map((item) => item.dataset.kind));
   assert.ok(kinds.includes('byteOrderMark'), kinds.join());
   assert.equal(await page.inputValue('#entries-1'), '<EF><BB><BF>Café at the harbour');
-  await page.screenshot({ path: screenshotPath('lvltext-page.png'), fullPage: false });
+  await page.context().close();
+});
+
+test('the example lists, with a typed accent warned about beside its row', async () => {
+  // The picture of the page in the README is this test's screenshot.
+  const examples = path.join(dataDir, '..', '..', 'examples');
+  const page = await openPage(browser, { viewport: { width: 1000, height: 1300 } });
+  await openLists(page, [path.join(examples, '6ENTER.TXT'), path.join(examples, '6NAMES.TXT')]);
+  const { used, available } = await room(page);
+  assert.deepEqual({ used, available }, checkedReport(examples, 6).room);
+  await page.fill('#names-5', 'Caf\u00e9 at the top');
+  const kinds = await page.$$eval('#names-5-warnings li', (items) => items.map((item) => item.dataset.kind));
+  assert.deepEqual(kinds, ['highBytes']);
+  assert.equal((await room(page)).used, used + Buffer.byteLength('Café at the top') + 1);
+  await page.screenshot({ path: screenshotPath('lvltext-page.png'), fullPage: true });
   await page.context().close();
 });
 
@@ -224,6 +238,13 @@ test('a narrow window and 200 % zoom need no sideways scrolling', async () => {
     await openLists(page, listsOf('check_warnings_6', ['6ENTER.TXT', '6NAMES.TXT']));
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `${overflow} pixels too wide at ${width}`);
+    // Editing the last row, the room is still in sight.
+    await page.focus('#names-27');
+    const roomBox = await page.$eval('#room-line', (line) => {
+      const box = line.getBoundingClientRect();
+      return { top: box.top, bottom: box.bottom, height: window.innerHeight };
+    });
+    assert.ok(roomBox.top >= 0 && roomBox.bottom <= roomBox.height, JSON.stringify(roomBox));
     await page.screenshot({ path: screenshotPath(`lvltext-page-${width}px.png`) });
     await page.context().close();
   }
