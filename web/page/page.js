@@ -218,9 +218,13 @@
     const warningsAt = new Map();
     for (const warning of report.warnings) {
       if (warning.line === null) continue;
-      const key = `${warning.list}-${warning.line}`;
-      if (!warningsAt.has(key)) warningsAt.set(key, []);
-      warningsAt.get(key).push(warning);
+      // A warning about a run of lines (empty ones at the end, names past the slots) stands
+      // beside each of them.
+      for (let line = warning.line; line <= (warning.lastLine || warning.line); line++) {
+        const key = `${warning.list}-${line}`;
+        if (!warningsAt.has(key)) warningsAt.set(key, []);
+        warningsAt.get(key).push(warning);
+      }
     }
     for (let index = 0; index < count; index++) {
       const level = report.levels[index] || { entry: null, name: null };

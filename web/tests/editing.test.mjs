@@ -208,6 +208,9 @@ test('names past the 25th are shown as ignored, warnings stand beside their rows
   assert.match(await page.textContent('#names-26-info'), /^Ignored/);
   assert.equal(await page.$eval('#names-26', (input) => input.parentElement.classList.contains('ignored')), true);
   assert.equal(await page.$eval('#names-25', (input) => input.parentElement.classList.contains('ignored')), false);
+  const warned = async (id) => page.$$eval(`#${id}-warnings li`, (items) => items.map((item) => item.dataset.kind));
+  for (const id of ['names-26', 'names-27']) assert.deepEqual(await warned(id), ['pastNameSlots'], id);
+  assert.deepEqual(await warned('names-25'), []);
 
   await openLists(page, listsOf('check_warnings_6', ['6ENTER.TXT', '6NAMES.TXT']));
   const kinds = await page.$$eval('#entries-1-warnings li', (items) => items.map((item) => item.dataset.kind));
