@@ -207,7 +207,7 @@
     const bytes = (n) => (n === 1 ? '1 byte' : `${n} bytes`);
     if (text.sharesWith) {
       const other = text.sharesWith;
-      return `0 bytes: ${other.whole ? 'the same text as' : 'stored inside'} ` +
+      return `0 bytes: ${other.whole ? 'the same text as' : 'the end of'} ` +
              where(other.list, other.line);
     }
     return bytes(text.takes);

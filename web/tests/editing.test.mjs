@@ -226,6 +226,13 @@ test('the example lists, with a typed accent warned about beside its row', async
   await openLists(page, [path.join(examples, '6ENTER.TXT'), path.join(examples, '6NAMES.TXT')]);
   const { used, available } = await room(page);
   assert.deepEqual({ used, available }, checkedReport(examples, 6).room);
+  // Beside each text: what it takes, or whose stored bytes it shares, and the game's lines.
+  assert.equal(await page.textContent('#entries-1-info'), '51 bytes');
+  assert.deepEqual(await page.$$eval('#entries-1 ~ .shown span', (lines) => lines.map((line) => line.textContent)),
+                   ['Welcome to the lighthouse.', 'Climb to the lamp room!']);
+  assert.equal(await page.textContent('#entries-4-info'), "0 bytes: the same text as level 2's entry text");
+  assert.equal(await page.textContent('#entries-6-info'), "0 bytes: the end of level 5's entry text");
+  assert.equal(await page.textContent('#names-6-info'), 'No line: the list ends before this level.');
   await page.fill('#names-5', 'Caf\u00e9 at the top');
   const kinds = await page.$$eval('#names-5-warnings li', (items) => items.map((item) => item.dataset.kind));
   assert.deepEqual(kinds, ['highBytes']);
