@@ -71,8 +71,9 @@ TEST(FitCheckTest, AnEpisodeAskedForWithoutListsIsAnError) {
     fileSystem.files["5names.txt"] = "Name\r\n";
     RecordingConsole console;
     EXPECT_EQ(runCheck(arguments, fileSystem, console, "\n"), 2);
-    EXPECT_EQ(console.error,
-              "lvltext-check: no lists for episode 6 here (looked for 6ENTER.TXT and 6NAMES.TXT)\n");
+    EXPECT_EQ(
+        console.error,
+        "lvltext-check: no lists for episode 6 here (looked for 6ENTER.TXT and 6NAMES.TXT)\n");
     EXPECT_EQ(console.output, "");
   }
 }
