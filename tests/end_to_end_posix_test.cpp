@@ -2,10 +2,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -40,6 +44,59 @@ TEST(WriteFailureTest, AFullDiskIsReported) {
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.exitStatus, 1);
   }
+}
+
+// At a terminal a failure is told and the program ends at once: only a console window of its
+// own, which closes with the program, waits for Enter first. The message names the script as
+// it was found on disk.
+TEST(WriteFailureTest, AtATerminalItIsReportedWithoutWaiting) {
+  const TemporaryDirectory work;
+  writeFile(work.path() / "6ENTER.TXT", "Hello\r\n");
+  fs::create_symlink("/dev/full", work.path() / "q6patchfile.txt");
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int errorPipe[2];
+  ASSERT_EQ(::pipe(errorPipe), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::dup2(errorPipe[1], STDERR_FILENO);
+    ::close(master);
+    ::close(errorPipe[0]);
+    if (::chdir(work.path().c_str()) != 0) ::_exit(126);
+    ::execl(LVLTEXT6_PATH, "lvltext6", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(slave);
+  ::close(errorPipe[1]);
+  // Nothing is ever typed: a program that waits for a line is still running at the deadline.
+  int status = 0;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  std::string error;
+  char block[256];
+  for (ssize_t count; (count = ::read(errorPipe[0], block, sizeof block)) > 0;) {
+    error.append(block, static_cast<std::size_t>(count));
+  }
+  ::close(errorPipe[0]);
+  ::close(master);
+  ASSERT_TRUE(ended) << "the program waited at the terminal";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(error, "lvltext6: cannot write q6patchfile.txt: " + std::string(std::strerror(ENOSPC)) +
+                       "\r\n");
 }
 
 // Lists that are not regular files read as empty lists: a named pipe must not make the program
