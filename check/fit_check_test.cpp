@@ -6,23 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "check/check_test_support.h"
 #include "generator/run_program.h"
 #include "textfiles/memory_file_system.h"
 
 namespace lvltext {
 namespace {
-
-/// Standard output and error, kept; no input.
-class RecordingConsole final : public Console {
- public:
-  std::string output;
-  std::string error;
-  void writeOutput(std::string_view bytes) override { output.append(bytes); }
-  void writeError(std::string_view bytes) override { error.append(bytes); }
-  bool inputIsTerminal() override { return false; }
-  void discardFirstInputItem() override {}
-  void readLineAtTerminal(std::string_view) override {}
-};
 
 TEST(FitCheckTest, ArgumentsUsageAndLineEnds) {
   struct Case {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_test_support.h"
 #include "check/report_json.h"
 #include "check/report_text.h"
 #include "generator/run_program.h"
@@ -16,12 +17,6 @@ namespace lvltext {
 namespace {
 
 using namespace std::string_literals;
-
-std::string listOf(const std::vector<std::string>& lines) {
-  std::string list;
-  for (const std::string& line : lines) list += line + "\r\n";
-  return list;
-}
 
 EpisodeReport checkOf(const EpisodeProfile& profile, const std::vector<std::string>& entries,
                       const std::vector<std::string>& names) {
@@ -55,18 +50,6 @@ std::size_t storedBytes(const std::string& script) {
   }
   return total;
 }
-
-/// Standard output and error, kept; no input.
-class RecordingConsole final : public Console {
- public:
-  std::string output;
-  std::string error;
-  void writeOutput(std::string_view bytes) override { output.append(bytes); }
-  void writeError(std::string_view bytes) override { error.append(bytes); }
-  bool inputIsTerminal() override { return false; }
-  void discardFirstInputItem() override {}
-  void readLineAtTerminal(std::string_view) override {}
-};
 
 // The room the check reports is what the program really stores: every text line of its
 // script, with each text's NUL, for lists that fit; and whether they fit is the program's
