@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "check/fit_report.h"
 #include "generator/level_namespace.h"
 #include "generator/text_search.h"
 #include "textfiles/memory_file_system.h"
@@ -74,6 +75,58 @@ void BM_SearchPeriodicWorstCase(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
 }
 BENCHMARK(BM_SearchPeriodicWorstCase)->Arg(1 << 16)->Arg(1 << 22);
+
+/// The whole check of an entry list of short distinct texts, read from memory: its cost must
+/// grow about linearly with the list, however far past the room it goes.
+void BM_CheckLongList(benchmark::State& state) {
+  lvltext::MemoryFileSystem fileSystem;
+  std::string list;
+  for (int i = 0; i < state.range(0); ++i) list += "Level text " + std::to_string(i) + "\r\n";
+  fileSystem.files["6ENTER.TXT"] = list;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lvltext::checkEpisode(lvltext::episodeProfile6, fileSystem));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CheckLongList)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+/// The same for a list saved as UTF-16: every text is short pieces between NUL bytes.
+void BM_CheckUtf16List(benchmark::State& state) {
+  lvltext::MemoryFileSystem fileSystem;
+  std::string list = "\xFF\xFE";
+  for (int i = 0; i < state.range(0); ++i) {
+    for (const char c : "Level text " + std::to_string(i) + "\r\n") list.append({c, '\0'});
+  }
+  fileSystem.files["6ENTER.TXT"] = list;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lvltext::checkEpisode(lvltext::episodeProfile6, fileSystem));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CheckUtf16List)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+/// One keystroke in an editor of the lists: the whole check of 25 entry texts and 25 names.
+void BM_CheckFullEpisode(benchmark::State& state) {
+  lvltext::ListReading entries;
+  lvltext::ListReading names;
+  entries.present = names.present = true;
+  for (int i = 0; i < 25; ++i) {
+    entries.lines.push_back("Level " + std::to_string(i) + ": mind the falling rocks_and the bats");
+    names.lines.push_back("The cave number " + std::to_string(i));
+    entries.bytes += entries.lines.back() + "\r\n";
+    names.bytes += names.lines.back() + "\r\n";
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        lvltext::checkLists(lvltext::episodeProfile6, entries, names, std::nullopt));
+  }
+}
+BENCHMARK(BM_CheckFullEpisode)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

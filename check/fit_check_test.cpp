@@ -6,23 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "check/check_test_support.h"
 #include "generator/run_program.h"
 #include "textfiles/memory_file_system.h"
 
 namespace lvltext {
 namespace {
-
-/// Standard output and error, kept; no input.
-class RecordingConsole final : public Console {
- public:
-  std::string output;
-  std::string error;
-  void writeOutput(std::string_view bytes) override { output.append(bytes); }
-  void writeError(std::string_view bytes) override { error.append(bytes); }
-  bool inputIsTerminal() override { return false; }
-  void discardFirstInputItem() override {}
-  void readLineAtTerminal(std::string_view) override {}
-};
 
 TEST(FitCheckTest, ArgumentsUsageAndLineEnds) {
   struct Case {
@@ -71,8 +60,9 @@ TEST(FitCheckTest, AnEpisodeAskedForWithoutListsIsAnError) {
     fileSystem.files["5names.txt"] = "Name\r\n";
     RecordingConsole console;
     EXPECT_EQ(runCheck(arguments, fileSystem, console, "\n"), 2);
-    EXPECT_EQ(console.error,
-              "lvltext-check: no lists for episode 6 here (looked for 6ENTER.TXT and 6NAMES.TXT)\n");
+    EXPECT_EQ(
+        console.error,
+        "lvltext-check: no lists for episode 6 here (looked for 6ENTER.TXT and 6NAMES.TXT)\n");
     EXPECT_EQ(console.output, "");
   }
 }

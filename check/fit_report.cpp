@@ -124,8 +124,7 @@ std::size_t linesUsed(const EpisodeProfile& profile, ListKind list, const ListRe
 /// Places the lists' texts, leaving out the lines in `without` (in list order); records
 /// placements when asked.
 Placed placeLines(const EpisodeProfile& profile, const ListReading& entries,
-                  const ListReading& names, const std::vector<ListLine>& without,
-                  bool record) {
+                  const ListReading& names, const std::vector<ListLine>& without, bool record) {
   Placed placed;
   TextPlacement placement(profile.reservedPrefixLength);
   std::string text;
@@ -152,9 +151,8 @@ Placed placeLines(const EpisodeProfile& profile, const ListReading& entries,
   return placed;
 }
 
-std::vector<LevelReport> levelsOf(const Placed& placed,
-                                  const ListReading& entries, const ListReading& names,
-                                  std::size_t& leftOut) {
+std::vector<LevelReport> levelsOf(const Placed& placed, const ListReading& entries,
+                                  const ListReading& names, std::size_t& leftOut) {
   const std::size_t levelCount = std::max(placed.entries.size(), placed.names.size());
   const std::size_t listed = std::min(levelCount, listedLevels);
   leftOut = levelCount - listed;
@@ -198,8 +196,7 @@ std::vector<LevelReport> levelsOf(const Placed& placed,
 /// What to shorten first: each stored text with every line that holds exactly it, by the bytes
 /// that removing all of them frees.
 std::vector<ShortenCandidate> shortenFirst(const EpisodeProfile& profile, const Placed& placed,
-                                           const ListReading& entries,
-                                           const ListReading& names) {
+                                           const ListReading& entries, const ListReading& names) {
   struct Candidate {
     std::vector<ListLine> lines;
     std::size_t ownBytes;
@@ -303,7 +300,8 @@ std::size_t longestScriptLine(const EpisodeProfile& profile, ListKind list, std:
   const std::uint32_t table =
       list == ListKind::Entries ? profile.entryPointerTable : profile.namePointerTable;
   // "%patch $", the slot address, " $", the far pointer, "RL #" and the text.
-  const std::size_t pointerLine = 8 + slotAddressText(table, slot * profile.pointerSlotStep).size() +
+  const std::size_t pointerLine = 8 +
+                                  slotAddressText(table, slot * profile.pointerSlotStep).size() +
                                   2 + farPointerText(address).size() + 4 + text.size();
   if (!isNew) return pointerLine;
   // "%patch $", the address, " \"", the escaped text, "\"" and " $00".
@@ -405,8 +403,8 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
   warnAboutList(profile, ListKind::Entries, entries, placed.entries, report.warnings);
   warnAboutList(profile, ListKind::Names, names, placed.names, report.warnings);
 
-  report.scriptFoundName = scriptFoundName.empty() ? std::string(profile.patchScriptFile)
-                                                   : std::string(scriptFoundName);
+  report.scriptFoundName =
+      scriptFoundName.empty() ? std::string(profile.patchScriptFile) : std::string(scriptFoundName);
   if (!script) {
     report.script = ScriptState::Missing;
   } else if (!script->ends_with("%end\r\n")) {

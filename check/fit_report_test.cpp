@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_test_support.h"
 #include "check/report_json.h"
 #include "check/report_text.h"
 #include "generator/run_program.h"
@@ -16,12 +17,6 @@ namespace lvltext {
 namespace {
 
 using namespace std::string_literals;
-
-std::string listOf(const std::vector<std::string>& lines) {
-  std::string list;
-  for (const std::string& line : lines) list += line + "\r\n";
-  return list;
-}
 
 EpisodeReport checkOf(const EpisodeProfile& profile, const std::vector<std::string>& entries,
                       const std::vector<std::string>& names) {
@@ -55,18 +50,6 @@ std::size_t storedBytes(const std::string& script) {
   }
   return total;
 }
-
-/// Standard output and error, kept; no input.
-class RecordingConsole final : public Console {
- public:
-  std::string output;
-  std::string error;
-  void writeOutput(std::string_view bytes) override { output.append(bytes); }
-  void writeError(std::string_view bytes) override { error.append(bytes); }
-  bool inputIsTerminal() override { return false; }
-  void discardFirstInputItem() override {}
-  void readLineAtTerminal(std::string_view) override {}
-};
 
 // The room the check reports is what the program really stores: every text line of its
 // script, with each text's NUL, for lists that fit; and whether they fit is the program's
@@ -117,8 +100,8 @@ TEST(FitReportTest, RoomFiguresAreTheBytesTheProgramStores) {
 
 // Each level tells what its texts take, or whose stored text they share, whole or its end.
 TEST(FitReportTest, LevelsTellWhatEachTextTakesOrShares) {
-  const EpisodeReport report =
-      checkOf(episodeProfile5, {"Almost at the top!", "the top!", ""}, {"top!", "Almost at the top!"});
+  const EpisodeReport report = checkOf(episodeProfile5, {"Almost at the top!", "the top!", ""},
+                                       {"top!", "Almost at the top!"});
   ASSERT_EQ(report.levels.size(), 3u);
   const auto& first = report.levels[0];
   EXPECT_EQ(first.entry->takes, 19u);
@@ -280,8 +263,12 @@ TEST(FitReportTest, StopsPlacingFarPastTheRoom) {
 // The text view shows a UTF-8 character itself only where the terminal shows UTF-8, and never
 // a control character or a mark that would change the text around it.
 TEST(FitReportTest, TheTextViewShowsCharactersWhereTheTerminalCan) {
-  const EpisodeReport report =
-      checkOf(episodeProfile6, {"Caf\xC3\xA9", "\xC2\x9B" "2J", "e\xCC\x81"}, {"Name"});
+  const EpisodeReport report = checkOf(episodeProfile6,
+                                       {"Caf\xC3\xA9",
+                                        "\xC2\x9B"
+                                        "2J",
+                                        "e\xCC\x81"},
+                                       {"Name"});
   const std::string plain = reportText(report, {false});
   const std::string shown = reportText(report, {true});
   EXPECT_NE(plain.find("<C3><A9> (UTF-8 for U+00E9)"), std::string::npos) << plain;
@@ -293,8 +280,8 @@ TEST(FitReportTest, TheTextViewShowsCharactersWhereTheTerminalCan) {
 
 // The JSON view gives every text's exact bytes, and the figures and lists of the model.
 TEST(FitReportTest, TheJsonViewGivesTheModelWithExactBytes) {
-  const EpisodeReport over = checkOf(episodeProfile5, {"A\0\xFF_B\"q"s, std::string(1200, 'x')},
-                                     {"A\0\xFF_B\"q"s});
+  const EpisodeReport over =
+      checkOf(episodeProfile5, {"A\0\xFF_B\"q"s, std::string(1200, 'x')}, {"A\0\xFF_B\"q"s});
   const EpisodeReport fits = checkOf(episodeProfile6, {"Caf\xC3\xA9"}, {});
   const auto json = nlohmann::json::parse(reportJson({over, fits}));
   ASSERT_EQ(json["episodes"].size(), 2u);
@@ -311,11 +298,14 @@ TEST(FitReportTest, TheJsonViewGivesTheModelWithExactBytes) {
   EXPECT_EQ(five["levels"][0]["name"]["sharesWith"],
             nlohmann::json({{"list", "entries"}, {"line", 1}, {"whole", true}}));
   ASSERT_EQ(five["shortenFirst"].size(), 2u);
-  EXPECT_EQ(five["shortenFirst"][0],
-            nlohmann::json({{"list", "entries"}, {"line", 2}, {"frees", 1201},
-                            {"alsoAt", nlohmann::json::array()}}));
+  EXPECT_EQ(five["shortenFirst"][0], nlohmann::json({{"list", "entries"},
+                                                     {"line", 2},
+                                                     {"frees", 1201},
+                                                     {"alsoAt", nlohmann::json::array()}}));
   EXPECT_EQ(five["shortenFirst"][1],
-            nlohmann::json({{"list", "entries"}, {"line", 1}, {"frees", 8},
+            nlohmann::json({{"list", "entries"},
+                            {"line", 1},
+                            {"frees", 8},
                             {"alsoAt", {{{"list", "names"}, {"line", 1}}}}}));
   EXPECT_EQ(five["warnings"][0]["kind"], "controlBytes");
   EXPECT_EQ(five["warnings"][0]["line"], 1);

@@ -22,11 +22,17 @@ std::string hexOf(std::string_view bytes) {
   return hex;
 }
 
-Json bytesOf(std::string_view bytes) { return {{"hex", hexOf(bytes)}, {"text", printable(bytes)}}; }
+Json bytesOf(std::string_view bytes) {
+  return {{"hex", hexOf(bytes)}, {"text", printable(bytes)}};
+}
 
-const char* listName(ListKind list) { return list == ListKind::Entries ? "entries" : "names"; }
+const char* listName(ListKind list) {
+  return list == ListKind::Entries ? "entries" : "names";
+}
 
-Json lineOf(const ListLine& line) { return {{"list", listName(line.list)}, {"line", line.line}}; }
+Json lineOf(const ListLine& line) {
+  return {{"list", listName(line.list)}, {"line", line.line}};
+}
 
 Json listOf(const ListSummary& list) {
   return {{"file", list.expectedName},
@@ -143,10 +149,10 @@ Json episodeOf(const EpisodeReport& report) {
   for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
     const ListSummary& summary = list == ListKind::Entries ? report.entries : report.names;
     if (summary.present && summary.foundName != summary.expectedName) {
-      notes.push_back({{"kind", "foundAs"},
-                       {"list", listName(list)},
-                       {"message", summary.expectedName + ": read from " +
-                                       printable(summary.foundName)}});
+      notes.push_back(
+          {{"kind", "foundAs"},
+           {"list", listName(list)},
+           {"message", summary.expectedName + ": read from " + printable(summary.foundName)}});
     }
   }
   episode["notes"] = std::move(notes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "console/character_width.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::size_t barWidth = 40;
 constexpr std::size_t longestShownLine = 100;
+// A file that is no list at all can give a warning on every line; the first ones tell enough.
+constexpr std::size_t listedWarnings = 200;
 
 std::string hexByte(unsigned char byte) {
   char text[3];
@@ -239,8 +242,8 @@ std::string reportText(const EpisodeReport& report, ShowingBytes showing) {
     }
   }
   if (report.levelsLeftOut > 0) {
-    out += "  ... and " + plural(report.levelsLeftOut, "more level", "more levels") +
-           ", not listed\n";
+    out +=
+        "  ... and " + plural(report.levelsLeftOut, "more level", "more levels") + ", not listed\n";
   }
 
   if (!report.placedAll) {
@@ -263,12 +266,18 @@ std::string reportText(const EpisodeReport& report, ShowingBytes showing) {
 
   if (!report.warnings.empty()) {
     out += "Warnings\n";
-    for (const Warning& warning : report.warnings) {
+    const std::size_t shown = std::min(report.warnings.size(), listedWarnings);
+    for (const Warning& warning : std::span(report.warnings).first(shown)) {
       out += "  " + summaryOf(report, warning.list).expectedName;
       if (warning.line > 0) {
         out += " " + lineRange(warning.line, std::max(warning.line, warning.lastLine));
       }
       out += ": " + warningMessage(report, warning, showing) + "\n";
+    }
+    if (shown < report.warnings.size()) {
+      out += "  ... and " +
+             plural(report.warnings.size() - shown, "more warning", "more warnings") +
+             ", not listed\n";
     }
   }
   out += scriptLine(report) + "\n";

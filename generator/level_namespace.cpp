@@ -1,6 +1,7 @@
 #include "generator/level_namespace.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "generator/text_search.h"
 
@@ -30,10 +31,30 @@ std::size_t LevelNamespace::find(const std::string& text, std::size_t from) {
       return answer.offset == std::string_view::npos ? 0 : answer.offset + 1;
     }
   }
+  const std::size_t start = std::max(from, reservedPrefixLength_);
+  if (text.find('\0') == std::string::npos) {
+    // A text without NUL bytes can only end where a stored text does: look at each NUL byte
+    // far enough on and at the bytes before it, from the last one back, so that no byte of the
+    // content is compared more than once per stored text it belongs to.
+    const char* const content = content_.data();
+    const std::size_t size = content_.size();
+    for (std::size_t end = start + text.size(); end < size;) {
+      const auto* nul = static_cast<const char*>(std::memchr(content + end, '\0', size - end));
+      if (nul == nullptr) break;
+      end = static_cast<std::size_t>(nul - content);
+      std::size_t matched = 0;
+      while (matched < text.size() &&
+             content[end - 1 - matched] == text[text.size() - 1 - matched]) {
+        ++matched;
+      }
+      if (matched == text.size()) return end - text.size() + 1;
+      ++end;
+    }
+    return 0;
+  }
   // A std::string's bytes are always followed by a NUL: search for the text with it.
   const std::string_view terminated(text.c_str(), text.size() + 1);
-  const std::size_t offset =
-      findLeftmost(content_, terminated, std::max(from, reservedPrefixLength_));
+  const std::size_t offset = findLeftmost(content_, terminated, start);
   return offset == std::string_view::npos ? 0 : offset + 1;
 }
 

@@ -14,8 +14,8 @@ constexpr std::uint64_t base = 0x1F3D5B79A2C4E6ull % modulus;
 std::uint64_t multiplyModulo(std::uint64_t a, std::uint64_t b) {
   __extension__ using Wide = unsigned __int128;
   const Wide product = static_cast<Wide>(a) * b;
-  std::uint64_t folded = static_cast<std::uint64_t>(product & modulus) +
-                         static_cast<std::uint64_t>(product >> 61);
+  std::uint64_t folded =
+      static_cast<std::uint64_t>(product & modulus) + static_cast<std::uint64_t>(product >> 61);
   if (folded >= modulus) folded -= modulus;
   return folded;
 }
@@ -35,8 +35,20 @@ std::uint64_t hashOf(std::string_view text) {
   return hash;
 }
 
+/// The hash of a run of whole segments, from their own hashes.
+std::uint64_t runHash(std::span<const std::uint64_t> segmentHashes) {
+  std::uint64_t hash = 0;
+  for (const std::uint64_t segment : segmentHashes) {
+    hash = multiplyModulo(hash, base) + segment;
+    if (hash >= modulus) hash -= modulus;
+  }
+  return hash;
+}
+
 /// The table key of a tail: its hash, never 0 (the mark of an empty slot).
-std::uint64_t tailKey(std::uint64_t hash) { return hash + 1; }
+std::uint64_t tailKey(std::uint64_t hash) {
+  return hash + 1;
+}
 
 }  // namespace
 
@@ -82,6 +94,12 @@ void NamespaceIndex::update(std::string_view content) {
     }
     wholeSegments_[hash].push_back(static_cast<std::uint32_t>(segmentStarts_.size()));
     segmentStarts_.push_back(static_cast<std::uint32_t>(start));
+    segmentHashes_.push_back(hash);
+    if (segmentHashes_.size() >= runLength) {
+      const std::size_t first = segmentHashes_.size() - runLength;
+      segmentRuns_[runHash(std::span(segmentHashes_).subspan(first))].push_back(
+          static_cast<std::uint32_t>(first));
+    }
     nextSegmentStart_ = end + 1;
   }
 }
@@ -93,8 +111,7 @@ std::string_view NamespaceIndex::segment(std::string_view content, std::size_t i
   return content.substr(start, end - start);
 }
 
-NamespaceIndex::Answer NamespaceIndex::find(std::string_view content,
-                                            std::string_view text) const {
+NamespaceIndex::Answer NamespaceIndex::find(std::string_view content, std::string_view text) const {
   return text.find('\0') == std::string_view::npos ? findWithoutNul(content, text)
                                                    : findWithNul(content, text);
 }
@@ -114,7 +131,8 @@ NamespaceIndex::Answer NamespaceIndex::findWithoutNul(std::string_view content,
 NamespaceIndex::Answer NamespaceIndex::findWithNul(std::string_view content,
                                                    std::string_view text) const {
   // The pieces between the text's NUL bytes: the first ends a segment, the others are whole
-  // segments. The longest whole piece is likely the rarest: its segments are the candidates.
+  // segments. The candidates are the segments that start a run like the text's longest run of
+  // whole pieces, or, for a text with few pieces, that equal its longest whole piece.
   std::vector<std::string_view> pieces;
   for (std::size_t start = 0;;) {
     const std::size_t nul = text.find('\0', start);
@@ -122,14 +140,32 @@ NamespaceIndex::Answer NamespaceIndex::findWithNul(std::string_view content,
     if (nul == std::string_view::npos) break;
     start = nul + 1;
   }
-  std::size_t anchor = 1;
-  for (std::size_t i = 2; i < pieces.size(); ++i) {
-    if (pieces[i].size() > pieces[anchor].size()) anchor = i;
+  // The run (or piece) with the fewest segments like it is the one to start from.
+  std::size_t anchor = 0;
+  const std::vector<std::uint32_t>* candidates = nullptr;
+  const auto consider = [&](const auto& table, std::uint64_t hash, std::size_t first) {
+    const auto found = table.find(hash);
+    if (found == table.end()) return false;
+    if (candidates == nullptr || found->second.size() < candidates->size()) {
+      candidates = &found->second;
+      anchor = first;
+    }
+    return true;
+  };
+  if (pieces.size() - 1 >= runLength) {
+    std::vector<std::uint64_t> hashes;
+    for (std::size_t i = 1; i < pieces.size(); ++i) hashes.push_back(hashOf(pieces[i]));
+    for (std::size_t first = 1; first + runLength <= pieces.size(); ++first) {
+      const std::uint64_t hash = runHash(std::span(hashes).subspan(first - 1, runLength));
+      if (!consider(segmentRuns_, hash, first)) return {true, std::string_view::npos};
+    }
+  } else {
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+      if (!consider(wholeSegments_, hashOf(pieces[i]), i)) return {true, std::string_view::npos};
+    }
   }
-  const auto candidates = wholeSegments_.find(hashOf(pieces[anchor]));
-  if (candidates == wholeSegments_.end()) return {true, std::string_view::npos};
   const std::size_t followingPieces = pieces.size() - 1;
-  for (const std::uint32_t candidate : candidates->second) {
+  for (const std::uint32_t candidate : *candidates) {
     if (candidate < anchor) continue;
     const std::size_t first = candidate - anchor;
     if (first + followingPieces >= segmentStarts_.size()) break;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -50,8 +51,15 @@ class NamespaceIndex {
   std::size_t tailCount_ = 0;
   /// Start of each segment; its end is one before the next start, or the content's last byte.
   std::vector<std::uint32_t> segmentStarts_;
+  /// Hash of each whole segment.
+  std::vector<std::uint64_t> segmentHashes_;
   /// Whole-segment hash to the indexes of the segments with it, in order.
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> wholeSegments_;
+  /// Hash of a run of `runLength` whole segments to the index of each run's first segment, in
+  /// order: a text with many short pieces (a list saved as UTF-16) finds its few candidates
+  /// through a run of them rather than through one piece that is everywhere.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> segmentRuns_;
+  static constexpr std::size_t runLength = 4;
 };
 
 }  // namespace lvltext

@@ -20,7 +20,8 @@ std::size_t searchedOffset(const std::string& content, std::size_t prefix,
   return findLeftmost(content, std::string_view(text.c_str(), text.size() + 1), prefix);
 }
 
-// The index answers as the plain search does, for texts with and without NUL bytes, whole
+// The index, and the namespace's own search of a small content, answer as the plain search
+// does, for texts with and without NUL bytes, whole
 // stored texts, their tails, texts across several stored ones, and texts found nowhere; few
 // letters make many texts share tails and pieces.
 TEST(NamespaceIndexTest, AnswersAsTheSearchOfTheWholeContent) {
@@ -35,16 +36,22 @@ TEST(NamespaceIndexTest, AnswersAsTheSearchOfTheWholeContent) {
     const std::size_t prefix = round % 3 == 0 ? 0 : 4;
     std::string content(prefix, ' ');
     NamespaceIndex index(prefix);
+    LevelNamespace levelNamespace(prefix);
     for (int stored = 0; stored < 30; ++stored) {
-      content += randomText(6) + '\0';
+      const std::string storedText = randomText(6);
+      content += storedText + '\0';
+      levelNamespace.append(storedText);
       index.update(content);
       for (int query = 0; query < 10; ++query) {
         std::string text = randomText(8);
         if (text.empty()) continue;
         const NamespaceIndex::Answer answer = index.find(content, text);
         ASSERT_TRUE(answer.known);
-        ASSERT_EQ(answer.offset, searchedOffset(content, prefix, text))
+        const std::size_t searched = searchedOffset(content, prefix, text);
+        ASSERT_EQ(answer.offset, searched)
             << "round " << round << " text of " << text.size() << " bytes";
+        // A namespace this small searches its content itself.
+        ASSERT_EQ(levelNamespace.find(text), searched == std::string::npos ? 0 : searched + 1);
       }
     }
   }
@@ -60,9 +67,8 @@ TEST(NamespaceIndexTest, ALargeNamespaceFindsAsASmallOneDoes) {
     levelNamespace.append(texts.back());
   }
   const std::string content(levelNamespace.content());
-  for (const std::string& text :
-       {texts[5], texts[7], texts.back(), "the end"s, "x"s, "\0x"s, "e end"s, "Level 12"s,
-        "missing"s, "\0Level 15_the end"s}) {
+  for (const std::string& text : {texts[5], texts[7], texts.back(), "the end"s, "x"s, "\0x"s,
+                                  "e end"s, "Level 12"s, "missing"s, "\0Level 15_the end"s}) {
     EXPECT_EQ(levelNamespace.find(text), searchedOffset(content, 0x40, text) + 1) << text;
   }
   EXPECT_EQ(levelNamespace.find("the end", 100000), searchedOffset(content, 100000, "the end") + 1);

@@ -2,13 +2,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "end_to_end.h"
 #include "process.h"
@@ -40,6 +45,105 @@ TEST(WriteFailureTest, AFullDiskIsReported) {
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.exitStatus, 1);
   }
+}
+
+/// What a program run on a new pseudo-terminal (standard input and output) left: the bytes the
+/// terminal showed, standard error, and the exit status; `ended` is false when it was still
+/// running after 30 seconds, nothing ever having been typed.
+struct TerminalRun {
+  bool ended = false;
+  int status = 0;
+  std::string shown;
+  std::string error;
+};
+
+TerminalRun runAtTerminal(const char* program, const fs::path& directory,
+                          const std::vector<std::string>& arguments, const char* language) {
+  TerminalRun run;
+  int master = -1;
+  int slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+  int errorPipe[2];
+  if (::pipe(errorPipe) != 0) return run;
+  std::vector<char*> argv{const_cast<char*>(program)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::dup2(errorPipe[1], STDERR_FILENO);
+    ::close(master);
+    ::close(errorPipe[0]);
+    ::setenv("LC_ALL", language, 1);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execv(program, argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  ::close(errorPipe[1]);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char block[4096];
+  const auto drain = [&] {
+    for (ssize_t count; (count = ::read(master, block, sizeof block)) > 0;) {
+      run.shown.append(block, static_cast<std::size_t>(count));
+    }
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!run.ended && std::chrono::steady_clock::now() < deadline) {
+    drain();
+    run.ended = ::waitpid(child, &run.status, WNOHANG) == child;
+    if (!run.ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!run.ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &run.status, 0);
+  }
+  drain();
+  for (ssize_t count; (count = ::read(errorPipe[0], block, sizeof block)) > 0;) {
+    run.error.append(block, static_cast<std::size_t>(count));
+  }
+  ::close(errorPipe[0]);
+  ::close(master);
+  return run;
+}
+
+// At a terminal a failure is told and the program ends at once: only a console window of its
+// own, which closes with the program, waits for Enter first. The message names the script as
+// it was found on disk.
+TEST(WriteFailureTest, AtATerminalItIsReportedWithoutWaiting) {
+  const TemporaryDirectory work;
+  writeFile(work.path() / "6ENTER.TXT", "Hello\r\n");
+  fs::create_symlink("/dev/full", work.path() / "q6patchfile.txt");
+  const TerminalRun run = runAtTerminal(LVLTEXT6_PATH, work.path(), {}, "C");
+  ASSERT_TRUE(run.ended) << "the program waited at the terminal";
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_EQ(run.error, "lvltext6: cannot write q6patchfile.txt: " +
+                           std::string(std::strerror(ENOSPC)) + "\r\n");
+}
+
+// The check names a UTF-8 character by its code point everywhere, and shows the character
+// itself only on a terminal whose locale is UTF-8.
+TEST(CheckAtATerminalTest, ShowsUtf8CharactersOnlyWhereTheTerminalDoes) {
+  const TemporaryDirectory work;
+  writeFile(work.path() / "6ENTER.TXT", "Caf\xC3\xA9\r\n");
+  struct Case {
+    const char* language;
+    bool shown;
+  };
+  for (const Case& c : {Case{"C.UTF-8", true}, Case{"C", false}}) {
+    const TerminalRun run = runAtTerminal(LVLTEXT_CHECK_PATH, work.path(), {"6"}, c.language);
+    ASSERT_TRUE(run.ended);
+    const std::string named = "<C3><A9> (UTF-8 for U+00E9";
+    EXPECT_NE(run.shown.find(named + (c.shown ? " \xC3\xA9)" : ")")), std::string::npos)
+        << c.language << ": " << run.shown;
+  }
+  const ProcessResult toFile =
+      runThroughShell(work.path(), "LC_ALL=C.UTF-8 \"$0\" 6", LVLTEXT_CHECK_PATH);
+  EXPECT_NE(toFile.standardOutput.find("U+00E9)"), std::string::npos) << toFile.standardOutput;
 }
 
 // Lists that are not regular files read as empty lists: a named pipe must not make the program
