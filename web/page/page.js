@@ -88,11 +88,57 @@
     return true;
   }
 
-  function recompute() {
-    latest = {
-      report: JSON.parse(lvltext.report(work.episode, joined(work.entries.rows),
-                                        joined(work.names.rows))).episodes[0],
+  // The check runs in a worker when the browser allows one, else here. One request at a time:
+  // edits made meanwhile are checked together once the answer is in.
+  let worker = null;
+  let busy = false;
+  let dirty = false;
+  let settledWaiters = [];
+
+  function request() {
+    const message = {
+      episode: work.episode,
+      entries: joined(work.entries.rows),
+      names: joined(work.names.rows),
     };
+    if (worker) {
+      busy = true;
+      worker.postMessage(message);
+    } else {
+      answered(lvltext.report(message.episode, message.entries, message.names));
+    }
+  }
+
+  function answered(json) {
+    busy = false;
+    latest = { report: JSON.parse(json).episodes[0] };
+    showRoom(latest.report);
+    showLevels(latest.report);
+    showSave();
+    if (dirty) {
+      dirty = false;
+      request();
+      return;
+    }
+    document.body.dataset.pending = 'false';
+    for (const resolve of settledWaiters) resolve();
+    settledWaiters = [];
+  }
+
+  function startWorker() {
+    try {
+      const source = $('module-source').textContent + '\n' + $('worker-source').textContent;
+      worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      worker.onmessage = (event) => answered(event.data.report);
+      worker.onerror = () => {
+        // Checked here from now on.
+        worker = null;
+        busy = false;
+        request();
+      };
+    } catch (error) {
+      worker = null;
+    }
   }
 
   /// The script the program writes from the lists, or null when its run would not complete.
@@ -298,10 +344,15 @@
   }
 
   function update() {
-    recompute();
-    showRoom(latest.report);
-    showLevels(latest.report);
-    showSave();
+    document.body.dataset.pending = 'true';
+    if (busy) dirty = true;
+    else request();
+  }
+
+  /// Resolves once the report shown is the one of the lists as they are now.
+  function whenSettled() {
+    if (document.body.dataset.pending === 'false') return Promise.resolve();
+    return new Promise((resolve) => settledWaiters.push(resolve));
   }
 
   function rebuild() {
@@ -536,6 +587,11 @@
     });
   }
 
+  // The compiled code is kept as text in the page, for the worker; here it runs as a script.
+  const code = document.createElement('script');
+  code.textContent = $('module-source').textContent;
+  document.head.appendChild(code);
+  startWorker();
   createLvltextModule().then((module) => {
     lvltext = module;
     restoreWork();
@@ -544,6 +600,8 @@
     document.body.dataset.ready = 'true';
   });
 
-  // For the tests and the benchmark: the same steps a keystroke takes.
-  window.lvltextPage = { update, work: () => work, latest: () => latest, module: () => lvltext };
+  // For the tests and the benchmark.
+  window.lvltextPage = {
+    work: () => work, latest: () => latest, whenSettled, checksInWorker: () => worker !== null,
+  };
 })();

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  launch, openPage, reload, downloadFrom, room, temporaryDirectory, runProgram, checkedReport,
+  launch, openPage, reload, settled, downloadFrom, room, temporaryDirectory, runProgram, checkedReport,
   pageReport,
   saveListsInto, rowsOf, screenshotPath, dataDir,
 } from './harness.mjs';
@@ -20,6 +20,7 @@ const workedExample = listsOf('worked_example_6', ['6ENTER.TXT', '6NAMES.TXT']);
 async function openLists(page, files) {
   await page.setInputFiles('#open-files', files);
   await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
+  await settled(page);
 }
 
 /// The texts of one pointer section of a script: the lines as the program read them.
@@ -234,6 +235,7 @@ test('the example lists, with a typed accent warned about beside its row', async
   assert.equal(await page.textContent('#entries-6-info'), "0 bytes: the end of level 5's entry text");
   assert.equal(await page.textContent('#names-6-info'), 'No line: the list ends before this level.');
   await page.fill('#names-5', 'Caf\u00e9 at the top');
+  await settled(page);
   const kinds = await page.$$eval('#names-5-warnings li', (items) => items.map((item) => item.dataset.kind));
   assert.deepEqual(kinds, ['highBytes']);
   assert.equal((await room(page)).used, used + Buffer.byteLength('Café at the top') + 1);

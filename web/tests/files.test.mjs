@@ -6,7 +6,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  launch, openPage, room, temporaryDirectory, rowsOf, checkedRoom, dataDir,
+  launch, openPage, settled, room, temporaryDirectory, rowsOf, checkedRoom, dataDir,
 } from './harness.mjs';
 
 let browser;
@@ -81,6 +81,7 @@ test('lists dropped on the page are opened, found by name in any case, episode a
   }, files.map(([name, bytes]) => [name, bytes.toString('hex')]));
   await page.dispatchEvent('body', 'drop', { dataTransfer: transfer });
   await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
+  await settled(page);
   const text = await messages(page);
   assert.match(text, /Opened 5enter\.TXT as 5ENTER\.TXT: 4 lines\./);
   assert.match(text, /Opened 5Names\.txt as 5NAMES\.TXT: 3 lines\./);
@@ -89,5 +90,27 @@ test('lists dropped on the page are opened, found by name in any case, episode a
   assert.equal(await page.textContent('#save-script'), 'Save Q5PATCHFILE.TXT');
   const { used, available } = await room(page);
   assert.deepEqual({ used, available }, checkedRoom(path.join(dataDir, 'worked_example_5', 'input'), 5));
+  await page.context().close();
+});
+
+test('a list far past the room is checked off the page\'s thread: typing goes on meanwhile', async () => {
+  const page = await openPage(browser);
+  assert.equal(await page.evaluate(() => window.lvltextPage.checksInWorker()), true);
+  // A thousand distinct lines of a thousand bytes: the check places a megabyte of text.
+  const directory = temporaryDirectory();
+  const lines = [];
+  for (let i = 0; i < 1000; i++) lines.push(crypto.randomBytes(500).toString('hex'));
+  fs.writeFileSync(path.join(directory, '6ENTER.TXT'), lines.join('\r\n') + '\r\n');
+  await page.setInputFiles('#open-files', [path.join(directory, '6ENTER.TXT')]);
+  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
+  // While the check works on the list, an edit is taken at once.
+  assert.equal(await page.getAttribute('body', 'data-pending'), 'true');
+  await page.fill('#names-1', 'typed meanwhile');
+  assert.equal(await page.getAttribute('body', 'data-pending'), 'true');
+  assert.equal((await rowsOf(page)).names[0], Buffer.from('typed meanwhile').toString('hex'));
+  // The answer, when it comes, is for the lists as they are at the end.
+  const { used } = await room(page);
+  assert.equal(used, 1000 * 1001 + 'typed meanwhile'.length + 1);
+  assert.deepEqual(page.errors, []);
   await page.context().close();
 });

@@ -25,12 +25,20 @@ export async function openPage(browser, options = {}) {
   await page.goto(pathToFileURL(pagePath).href);
   await page.waitForSelector('body[data-ready="true"]');
   page.errors = errors;
+  await settled(page);
   return page;
+}
+
+/// Waits until the page shows the report of its lists as they are now: the check runs in a
+/// worker, so its answer comes after the edit.
+export async function settled(page) {
+  await page.evaluate(() => window.lvltextPage.whenSettled());
 }
 
 export async function reload(page) {
   await page.reload();
   await page.waitForSelector('body[data-ready="true"]');
+  await settled(page);
 }
 
 // Chromium drops a download that comes after about ten others within a few seconds, which a
@@ -40,6 +48,7 @@ const lastDownload = new WeakMap();
 
 /// The bytes the page offers for download when `selector` is clicked.
 export async function downloadFrom(page, selector) {
+  await settled(page);
   const wait = (lastDownload.get(page) || 0) + downloadSpacing - Date.now();
   if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
   lastDownload.set(page, Date.now());
@@ -50,6 +59,7 @@ export async function downloadFrom(page, selector) {
 
 /// The figures of the room line: "<used> of <available> bytes, ...".
 export async function room(page) {
+  await settled(page);
   const line = await page.textContent('#room-line');
   const match = /^(\d+) of (\d+) bytes, (\d+) (left|over)$/.exec(line);
   if (!match) throw new Error(`unexpected room line: ${line}`);
@@ -86,6 +96,7 @@ export function checkedRoom(directory, episode) {
 
 /// The report the page shows.
 export async function pageReport(page) {
+  await settled(page);
   return page.evaluate(() => window.lvltextPage.latest().report);
 }
 

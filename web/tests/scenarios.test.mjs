@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, openPage, downloadFrom, dataDir } from './harness.mjs';
+import { launch, openPage, settled, downloadFrom, dataDir } from './harness.mjs';
 
 const scenarios = fs.readdirSync(dataDir).filter((name) => {
   const program = fs.readFileSync(path.join(dataDir, name, 'program'), 'latin1').trim();
@@ -43,6 +43,7 @@ for (const scenario of scenarios) {
     } else {
       await page.check(`input[name="episode"][value="${episode}"]`);
     }
+    await settled(page);
     assert.equal(await page.textContent('#save-script'), `Save ${scriptName}`);
     // A run that completes ends its script with "%end".
     const completes = golden.toString('latin1').endsWith('\r\n%end\r\n');
