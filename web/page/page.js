@@ -1,6 +1,7 @@
 'use strict';
-// The page: two lists of byte lines, edited as rows of text; every change asks the programs'
-// own code (compiled in lvltext_module.js) for the check's report and the script.
+// The page: two lists of byte lines, edited as rows of text. Every change asks the check's
+// report of the programs' own code (compiled in lvltext_module.js, run in a worker); saving
+// asks the same code for the program's script and the list files.
 
 (() => {
   const storageKey = 'lvltext.work';
@@ -26,21 +27,33 @@
 
   // ---- keeping the work ----
 
+  // The rows are written a moment after the last change, and at once when the page goes away;
+  // a list's file, kept to save it back unchanged, is written only when another is opened.
+  const storeDelay = 300;
+  let storeTimer = null;
+  const storedOriginals = { entries: undefined, names: undefined };
+
   function storeWork() {
+    if (storeTimer === null) storeTimer = setTimeout(storeNow, storeDelay);
+  }
+
+  function storeNow() {
+    clearTimeout(storeTimer);
+    storeTimer = null;
     const stored = { episode: work.episode };
-    for (const kind of listKinds) {
-      const list = work[kind];
-      stored[kind] = {
-        rows: list.rows.map(TextBytes.toHex),
-        original: list.original && { bytes: TextBytes.toHex(list.original.bytes),
-                                     rows: list.original.rows.map(TextBytes.toHex) },
-      };
-    }
+    for (const kind of listKinds) stored[kind] = work[kind].rows.map(TextBytes.toHex);
     try {
+      for (const kind of listKinds) {
+        const original = work[kind].original;
+        if (storedOriginals[kind] === original) continue;
+        if (original) localStorage.setItem(`${storageKey}.${kind}`, TextBytes.toHex(original.bytes));
+        else localStorage.removeItem(`${storageKey}.${kind}`);
+        storedOriginals[kind] = original;
+      }
       localStorage.setItem(storageKey, JSON.stringify(stored));
     } catch (error) {
       showMessages([`Your work could not be kept in this browser's storage (${error.message}); ` +
-                    'save the lists before you close the page.']);
+                    'save the lists before you close the page.'], true);
     }
   }
 
@@ -51,17 +64,18 @@
     } catch (error) {
       stored = null;
     }
-    if (!stored) return false;
+    if (!stored) return;
     work.episode = stored.episode === 5 ? 5 : 6;
     for (const kind of listKinds) {
-      const list = stored[kind] || { rows: [] };
-      work[kind].rows = (list.rows || []).map(TextBytes.fromHex);
-      work[kind].original = list.original ? {
-        bytes: TextBytes.fromHex(list.original.bytes),
-        rows: list.original.rows.map(TextBytes.fromHex),
-      } : null;
+      work[kind].rows = (stored[kind] || []).map(TextBytes.fromHex);
+      const original = localStorage.getItem(`${storageKey}.${kind}`);
+      if (original !== null) {
+        const bytes = TextBytes.fromHex(original);
+        work[kind].original = { bytes, rows: lvltext.readList(bytes).lines };
+        edited(kind);
+      }
+      storedOriginals[kind] = work[kind].original;
     }
-    return true;
   }
 
   // ---- talking to the programs' code ----
@@ -548,6 +562,7 @@
   // ---- start ----
 
   function connect() {
+    window.addEventListener('pagehide', storeNow);
     $('level-list').addEventListener('input', onInput);
     $('level-list').addEventListener('click', (event) => {
       if (event.target.classList.contains('remove')) removeLevel(Number(event.target.dataset.index));
