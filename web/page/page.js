@@ -341,11 +341,14 @@
     setItems($('list-warnings'), 'li', wholeList.map((warning) => warning.message));
   }
 
-  function showSave() {
-    const scriptButton = $('save-script');
-    scriptButton.textContent = `Save ${profile.patchScriptFile}`;
+  function showFileNames() {
+    $('save-script').textContent = `Save ${profile.patchScriptFile}`;
     $('save-entries').textContent = `Save ${profile.entryListFile}`;
     $('save-names').textContent = `Save ${profile.nameListFile}`;
+  }
+
+  function showSave() {
+    const scriptButton = $('save-script');
     const report = latest.report;
     // The check's verdict comes from the program's own run on these lists: it fits exactly
     // when the run completes the script.
@@ -374,6 +377,7 @@
     for (const radio of document.querySelectorAll('input[name="episode"]')) {
       radio.checked = Number(radio.value) === work.episode;
     }
+    showFileNames();
     buildLevels();
     update();
   }

@@ -183,6 +183,23 @@ test('a reload keeps the work in progress', async () => {
   await page.context().close();
 });
 
+test('the episode switch puts the same rows under the other program', async () => {
+  const page = await openPage(browser);
+  await openLists(page, workedExample);
+  await page.check('input[name="episode"][value="5"]');
+  await settled(page);
+  assert.equal(await page.textContent('#save-script'), 'Save Q5PATCHFILE.TXT');
+  const directory = temporaryDirectory();
+  await saveListsInto(page, directory);
+  assert.deepEqual(fs.readdirSync(directory).sort(), ['5ENTER.TXT', '5NAMES.TXT']);
+  const { used, available } = await room(page);
+  assert.deepEqual({ used, available }, checkedReport(directory, 5).room);
+  runProgram('lvltext5', directory);
+  const { bytes } = await downloadFrom(page, '#save-script');
+  assert.ok(bytes.equals(fs.readFileSync(path.join(directory, 'Q5PATCHFILE.TXT'))));
+  await page.context().close();
+});
+
 test('the page is used by keyboard alone', async () => {
   const page = await openPage(browser);
   let focused = '';
