@@ -18,6 +18,8 @@ const listsOf = (scenario, names) => names.map((name) => path.join(dataDir, scen
 const workedExample = listsOf('worked_example_6', ['6ENTER.TXT', '6NAMES.TXT']);
 
 async function openLists(page, files) {
+  // The message of an earlier opening must not be taken for this one's.
+  await page.evaluate(() => { document.querySelector('#messages').textContent = ''; });
   await page.setInputFiles('#open-files', files);
   await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
   await settled(page);
@@ -49,7 +51,6 @@ test('each edit changes the room as lvltext-check says, and the script is the pr
     ['#names-4', 'A name where the list had no line'],
     ['#entries-3', 'deep caves'], // the end of level 2's entry text
   ];
-  let before = (await room(page)).used;
   for (const [field, text] of edits) {
     await page.fill(field, text);
     const shown = await room(page);
@@ -63,7 +64,6 @@ test('each edit changes the room as lvltext-check says, and the script is the pr
     runProgram('lvltext6', directory);
     const { bytes } = await downloadFrom(page, '#save-script');
     assert.ok(bytes.equals(fs.readFileSync(path.join(directory, 'Q6PATCHFILE.TXT'))), field);
-    before = shown.used;
   }
   // Typed key by key, the figure follows each key.
   await page.fill('#entries-4', '');
@@ -73,7 +73,6 @@ test('each edit changes the room as lvltext-check says, and the script is the pr
   assert.equal((await room(page)).used, start + 3);
   await page.keyboard.press('Backspace');
   assert.equal((await room(page)).used, start + 2);
-  assert.ok(before > 0);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });

@@ -53,9 +53,9 @@ test('a file that is no list is refused with a message, and the page goes on', a
     assert.equal(await page.getAttribute('#messages', 'class'), 'error');
     // The lists are as they were, and an edit is still answered at once.
     assert.deepEqual(await rowsOf(page), rows);
-    const before = (await room(page)).used;
+    const used = (await room(page)).used;
     await page.fill('#names-3', 'Deep_Pit!');
-    assert.equal((await room(page)).used, before + 10);
+    assert.equal((await room(page)).used, used + 10);
     await page.fill('#names-3', 'Deep_Pit');
     fs.rmSync(file);
     await page.evaluate(() => { document.querySelector('#messages').textContent = ''; });
