@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/first_item.h"
 #include "console/line_editor.h"
 #include "console/screen_writers.h"
 #include "console/windows_key_mapping.h"
@@ -163,6 +164,28 @@ std::string encodeForConsole(std::u16string_view text) {
   return lossy ? std::string() : bytes;
 }
 
+/// Standard input when it is not a console.
+class WindowsRedirectedInput final : public RedirectedInput {
+ public:
+  explicit WindowsRedirectedInput(HANDLE input) : input_(input) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    DWORD count = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+    if (!ReadFile(input_, buffer, wanted, &count, nullptr)) return 0;
+    return count;
+  }
+  bool canPutBack() override { return GetFileType(input_) == FILE_TYPE_DISK; }
+  void putBack(std::size_t count) override { movePosition(input_, -static_cast<LONGLONG>(count)); }
+  bool peek(char& byte) override {
+    DWORD available = 0;
+    return GetFileType(input_) == FILE_TYPE_PIPE &&
+           PeekNamedPipe(input_, &byte, 1, &available, nullptr, nullptr) && available == 1;
+  }
+
+ private:
+  HANDLE input_;
+};
+
 class WindowsConsole final : public Console {
  public:
   WindowsConsole() {
@@ -188,44 +211,8 @@ class WindowsConsole final : public Console {
   void discardFirstInputItem() override {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) return;
-    FirstItemScanner scanner;
-    if (GetFileType(input) == FILE_TYPE_DISK) {
-      // A file can be read in blocks and the position put back just after the item.
-      std::vector<char> block(65536);
-      for (;;) {
-        DWORD count = 0;
-        if (!ReadFile(input, block.data(), static_cast<DWORD>(block.size()), &count, nullptr) ||
-            count == 0) {
-          return;
-        }
-        bool endsWithCr = false;
-        const std::size_t end = scanner.endInBlock({block.data(), count}, endsWithCr);
-        if (end == std::string_view::npos) continue;
-        char next = 0;
-        DWORD nextCount = 0;
-        if (endsWithCr && ReadFile(input, &next, 1, &nextCount, nullptr) && nextCount == 1 &&
-            next != '\n') {
-          movePosition(input, -1);
-        }
-        movePosition(input, -static_cast<LONGLONG>(count - end));
-        return;
-      }
-    }
-    // From a pipe every byte read is gone for whoever reads next: take one at a time, and the
-    // LF of a CR LF only when it is already there.
-    char byte = 0;
-    DWORD count = 0;
-    while (ReadFile(input, &byte, 1, &count, nullptr) && count == 1) {
-      if (!scanner.endsItem(byte)) continue;
-      char next = 0;
-      DWORD available = 0;
-      if (byte == '\r' && GetFileType(input) == FILE_TYPE_PIPE &&
-          PeekNamedPipe(input, &next, 1, &available, nullptr, nullptr) && available == 1 &&
-          next == '\n') {
-        ReadFile(input, &next, 1, &count, nullptr);
-      }
-      return;
-    }
+    WindowsRedirectedInput redirected(input);
+    discardFirstItem(redirected);
   }
 
   void readLineAtTerminal(std::string_view prompt) override {
