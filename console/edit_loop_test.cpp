@@ -86,9 +86,12 @@ class ScriptedTerminal final : public KeySource, public ScreenSink {
   TerminalScreen afterSignal() const {
     TerminalScreen copy = screen_;
     if (consoleCalls_) {
-      ConsoleScreenWriter writer = *consoleWriter_;
-      ConsoleScreenWriterRebound rebound(writer, copy);
-      rebound.render(exitSteps_);
+      // The control handler puts the cursor below the row the line ends in.
+      for (const ScreenStep& step : exitSteps_) {
+        if (step.kind != ScreenStep::Kind::LineEnd) continue;
+        const long long row = consoleWriter_->bufferRowOf(step.position.row) + 1;
+        copy.setCursor(static_cast<std::size_t>(row), 0);
+      }
     } else {
       VtScreenWriter writer = vt_;
       copy.apply(writer.render(exitSteps_));
@@ -97,26 +100,6 @@ class ScriptedTerminal final : public KeySource, public ScreenSink {
   }
 
  private:
-  /// A copy of the console writer that draws on another screen.
-  struct ConsoleScreenWriterRebound {
-    ConsoleScreenWriterRebound(const ConsoleScreenWriter& writer, TerminalScreen& screen)
-        : writer_(screen) {
-      origin_ = writer.bufferRowOf(0);
-    }
-    void render(const std::vector<ScreenStep>& steps) {
-      // Only the line end is needed here: the cursor goes below the line's last row.
-      for (const ScreenStep& step : steps) {
-        if (step.kind == ScreenStep::Kind::LineEnd) {
-          const long long row = origin_ + static_cast<long long>(step.position.row) + 1;
-          writer_screen().setCursor(static_cast<std::size_t>(row), 0);
-        }
-      }
-    }
-    TerminalScreen& writer_screen() { return writer_; }
-    TerminalScreen& writer_;
-    long long origin_ = 0;
-  };
-
   TerminalScreen screen_;
   std::size_t width_;
   bool consoleCalls_;
