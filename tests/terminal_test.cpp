@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -132,6 +133,27 @@ class TerminalSession {
     return true;
   }
 
+  /// Reads what the program shows until `done` holds for the screen; false if it does not in
+  /// time.
+  bool waitUntil(const std::function<bool(const TerminalScreen&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      readAvailable(20);
+      if (done(screen_)) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    }
+  }
+
+  /// Waits until the program has put the terminal in raw mode; false if it does not in time.
+  bool waitForRawMode() {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!rawMode()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
   /// Waits until the program's output file holds `text`.
   bool waitForFile(std::string_view text) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -233,12 +255,6 @@ class TerminalSession {
     ::ioctl(master_, TIOCSWINSZ, &size);
   }
 
-  /// Reads what the program shows until it has shown nothing more for a moment.
-  void settle() {
-    std::this_thread::sleep_for(50ms);
-    readAvailable(200);
-  }
-
   void closeTerminal() {
     ::close(master_);
     master_ = -1;
@@ -311,32 +327,37 @@ class TerminalSession {
 
 TEST(TerminalTest, EditingKeysLeaveTheExpectedLine) {
   struct Case {
-    std::vector<std::string_view> chunks;  // typed with a pause between them
+    /// Typed one after another, each once the program has shown the echo that follows it (a
+    /// lone Esc is told by the pause after it).
+    std::vector<std::pair<std::string_view, std::string_view>> chunks;
     std::string_view line;
   };
   const Case cases[] = {
-      {{""}, ""},
-      {{"hello wrld\x1b[D\x1b[D\x1b[Do"}, "hello world"},
-      {{"abc\x1bOHX\x1bOFY"}, "XabcY"},
-      {{"abcd\x1b[1~\x1b[3~\x1b[4~\x7f"}, "bc"},
-      {{"h\xC3\xA9llo\x1b[D\x1b[D\x1b[D\x7f"
-        "e"},
+      {{{"", ""}}, ""},
+      {{{"hello wrld\x1b[D\x1b[D\x1b[Do", ""}}, "hello world"},
+      {{{"abc\x1bOHX\x1bOFY", ""}}, "XabcY"},
+      {{{"abcd\x1b[1~\x1b[3~\x1b[4~\x7f", ""}}, "bc"},
+      {{{"h\xC3\xA9llo\x1b[D\x1b[D\x1b[D\x7f"
+         "e",
+         ""}},
        "hello"},
-      {{"typo", "\x1b", "fixed"}, "fixed"},
-      {{"a\x1a\x04\x1b[Ab"}, "ab"},
-      {{"ab\tc"}, "ab    c"},
+      {{{"typo", "typo"}, {"\x1b", "\x1b[J"}, {"fixed", "fixed"}}, "fixed"},
+      {{{"a\x1a\x04\x1b[Ab", ""}}, "ab"},
+      {{{"ab\tc", ""}}, "ab    c"},
       // Right at the end of the line stays there; typing goes on.
-      {{"ab\x1b[C\x1b[Cc"}, "abc"},
-      {{"\x1b[C\x1b[D\x1b[3~\x7f"
-        "a\x1b[C"},
+      {{{"ab\x1b[C\x1b[Cc", ""}}, "abc"},
+      {{{"\x1b[C\x1b[D\x1b[3~\x7f"
+         "a\x1b[C",
+         ""}},
        "a"},
   };
   for (const Case& c : cases) {
     TerminalSession session;
     ASSERT_TRUE(session.waitForScreen("? ")) << session.shown();
-    for (const std::string_view chunk : c.chunks) {
+    for (const auto& [chunk, echo] : c.chunks) {
+      const std::size_t before = session.shown().size();
       session.type(chunk);
-      std::this_thread::sleep_for(100ms);
+      ASSERT_TRUE(session.waitForScreen(echo, before)) << ::testing::PrintToString(chunk);
     }
     session.type("\r");
     const int status = session.waitForExit();
@@ -509,7 +530,7 @@ TEST(TerminalTest, AStopRightAfterEachEchoIsFollowedByARedrawEveryTime) {
 // and the echo are given up; the wait still reads the line, and the terminal is left sound.
 TEST(TerminalTest, ABrokenOutputPipeLeavesTheWaitAndTheTerminalSound) {
   TerminalSession session({.outputToBrokenPipe = true});
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("typed blind\r");
   const int status = session.waitForExit();
   ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -543,15 +564,18 @@ TEST(TerminalTest, ALineLongerThanARowIsEditedInPlace) {
       {"\x1b[C", {"?", ""}, {0, 2}},
       {"\xE4\xB8\xAD", {"? \xE4\xB8\xAD", ""}, {0, 4}},
   };
-  std::size_t promptRow = 0;
+  // Lines 2 and 3 of the notice take two rows each.
+  const std::size_t promptRow = 4;
   for (const Step& step : steps) {
     session.type(step.keys);
-    session.settle();
-    TerminalScreen screen(40, 24);
-    screen.apply(session.shown());
+    const auto shows = [&](const TerminalScreen& screen) {
+      const std::vector<std::string> rows = screen.rows();
+      return std::equal(step.rows.begin(), step.rows.end(), rows.begin() + promptRow + 1) &&
+             screen.cursor() == ScreenPosition{promptRow + 1 + step.cursor.row, step.cursor.column};
+    };
+    session.waitUntil(shows);
+    const TerminalScreen& screen = session.screen();
     const std::vector<std::string> rows = screen.rows();
-    // Line 2 of the notice is 76 characters: two rows.
-    promptRow = 4;
     ASSERT_EQ(rows[promptRow - 1], "The simplest thing to do is to shorten y") << step.keys;
     for (std::size_t i = 0; i < step.rows.size(); ++i) {
       EXPECT_EQ(rows[promptRow + 1 + i], step.rows[i]) << ::testing::PrintToString(step.keys);
@@ -568,17 +592,20 @@ TEST(TerminalTest, ALineLongerThanARowIsEditedInPlace) {
   EXPECT_TRUE(session.settingsRestored());
 }
 
-// The width is asked for anew before each key's refresh: a narrower window is followed.
-TEST(TerminalTest, AResizedWindowIsFollowedFromTheNextKey) {
+// A narrower window is followed: typing goes on at the new width.
+TEST(TerminalTest, ANarrowerWindowIsFollowed) {
   TerminalSession session({.columns = 80});
   ASSERT_TRUE(session.waitForScreen("? "));
   session.type("abc");
   ASSERT_TRUE(session.waitForScreen("abc"));
   session.resize(20, 24);
   session.type("defghijklmnopqrstuvwxyz\x1b[HX");
-  session.settle();
-  TerminalScreen screen(20, 24);
-  screen.apply(session.shown());
+  session.waitUntil([](const TerminalScreen& screen) {
+    const std::vector<std::string> rows = screen.rows();
+    return std::find(rows.begin(), rows.end(), "? Xabcdefghijklmnopq") != rows.end() &&
+           screen.cursor().column == 3;
+  });
+  const TerminalScreen& screen = session.screen();
   const std::vector<std::string> rows = screen.rows();
   const auto prompt = std::find(rows.begin(), rows.end(), "? Xabcdefghijklmnopq");
   ASSERT_NE(prompt, rows.end()) << ::testing::PrintToString(rows);
@@ -617,19 +644,20 @@ TEST(TerminalTest, AResizeIsFollowedAtOnceInTerminalsThatRewrapAndThatCut) {
         for (std::size_t i = 0; i < shown.size(); i += c.to)
           wanted.push_back(shown.substr(i, c.to));
         wanted.push_back("");
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        std::vector<std::string> rows;
-        std::size_t top = 0;
-        do {
-          session.settle();
-          rows = session.screen().rows();
-          // In a terminal that rewraps, the notice's long line may now take more rows or fewer.
-          top = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), wanted.front()) -
-                                         rows.begin());
-        } while (
-            (top == rows.size() || top + wanted.size() > rows.size() ||
-             !std::equal(wanted.begin(), wanted.end(), rows.begin() + static_cast<long>(top))) &&
-            std::chrono::steady_clock::now() < deadline);
+        // The prompt's row: in a terminal that rewraps, the notice's long lines may now take
+        // more rows or fewer.
+        const auto promptTop = [&](const std::vector<std::string>& rows) {
+          return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), wanted.front()) -
+                                          rows.begin());
+        };
+        session.waitUntil([&](const TerminalScreen& screen) {
+          const std::vector<std::string> rows = screen.rows();
+          const std::size_t top = promptTop(rows);
+          return top + wanted.size() <= rows.size() &&
+                 std::equal(wanted.begin(), wanted.end(), rows.begin() + static_cast<long>(top));
+        });
+        const std::vector<std::string> rows = session.screen().rows();
+        const std::size_t top = promptTop(rows);
         ASSERT_LT(top, rows.size()) << what << when << ::testing::PrintToString(rows);
         EXPECT_TRUE(std::equal(wanted.begin(), wanted.end(), rows.begin() + static_cast<long>(top)))
             << what << when << ::testing::PrintToString(rows);
@@ -667,8 +695,9 @@ TEST(TerminalTest, ATerminalOfZeroColumnsIsDrawnAtEighty) {
   ASSERT_TRUE(session.waitForScreen("? "));
   const std::string line(100, 'z');
   session.type(line + "\x1b[HX");
-  ASSERT_TRUE(session.waitForScreen("X"));
-  session.settle();
+  session.waitUntil([&](const TerminalScreen& screen) {
+    return screen.rows()[3] == "? X" + line.substr(0, 77) && screen.cursor().column == 3;
+  });
   const std::vector<std::string> rows = session.screen().rows();
   EXPECT_EQ(rows[3], "? X" + line.substr(0, 77));
   EXPECT_EQ(rows[4], line.substr(77));
