@@ -54,7 +54,7 @@ int wakeWriter = -1;
 /// The bytes that put the cursor on a row of its own below the line, for the descriptor
 /// `exitDescriptor`. Two buffers: the handler reads the one `exitCurrent` names while the wait
 /// fills the other.
-constexpr std::size_t exitBytesCapacity = 64;
+constexpr std::size_t exitBytesCapacity = 4096;
 char exitBytes[2][exitBytesCapacity];
 volatile std::sig_atomic_t exitSizes[2] = {0, 0};
 volatile std::sig_atomic_t exitCurrent = 0;
@@ -258,7 +258,9 @@ class PosixTerminalDevice final : public TerminalDevice {
     ::sigprocmask(SIG_BLOCK, &all, &before);
     writeAllPosix(echo_, bytes);
     const int next = 1 - exitCurrent;
-    const std::size_t size = exit.size() <= exitBytesCapacity ? exit.size() : 0;
+    // A line taller than any screen: a row of its own below the cursor at least.
+    if (exit.size() > exitBytesCapacity) exit = "\r\n";
+    const std::size_t size = exit.size();
     std::copy_n(exit.data(), size, exitBytes[next]);
     exitSizes[next] = static_cast<std::sig_atomic_t>(size);
     exitCurrent = next;
