@@ -506,7 +506,7 @@ TEST(TerminalTest, AStopRightAfterEachEchoIsFollowedByARedrawEveryTime) {
   TerminalSession session({.asJob = true});
   ASSERT_TRUE(session.waitForScreen("? "));
   std::string line;
-  for (int time = 0; time < 25; ++time) {
+  for (int time = 0; time < 100; ++time) {
     const char typed = static_cast<char>('a' + time % 26);
     line += typed;
     const std::size_t beforeEcho = session.shown().size();
