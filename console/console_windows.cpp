@@ -204,6 +204,11 @@ class WindowsConsoleTerminal final : public KeySource, public ScreenSink {
   }
 
   WaitEvent next() override {
+    if (!typedAfterResize_.empty()) {
+      WaitEvent keys{WaitEvent::Kind::Keys, std::move(typedAfterResize_)};
+      typedAfterResize_.clear();
+      return keys;
+    }
     for (;;) {
       const DWORD ready = WaitForSingleObject(input_, inputWaitMilliseconds);
       if (ready == WAIT_TIMEOUT) continue;
@@ -223,9 +228,12 @@ class WindowsConsoleTerminal final : public KeySource, public ScreenSink {
                      static_cast<char16_t>(key.uChar.UnicodeChar), key.wRepeatCount},
                     keys);
       }
-      // Keys typed after a resize are drawn at the new width anyway.
+      // The resize first: keys that came with it are drawn after the line is at its new width.
+      if (resized) {
+        typedAfterResize_ = std::move(keys);
+        return {WaitEvent::Kind::Resized, {}};
+      }
       if (!keys.empty()) return {WaitEvent::Kind::Keys, std::move(keys)};
-      if (resized) return {WaitEvent::Kind::Resized, {}};
     }
   }
 
@@ -271,6 +279,7 @@ class WindowsConsoleTerminal final : public KeySource, public ScreenSink {
   std::optional<ConsoleScreenWriter> consoleWriter_;
   VtScreenWriter vtWriter_;
   WindowsKeyMapper mapper_;
+  std::vector<Key> typedAfterResize_;
 };
 
 class WindowsConsole final : public Console {
