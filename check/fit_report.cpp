@@ -126,7 +126,8 @@ std::size_t linesUsed(const EpisodeProfile& profile, ListKind list, const ListRe
 Placed placeLines(const EpisodeProfile& profile, const ListReading& entries,
                   const ListReading& names, const std::vector<ListLine>& without, bool record) {
   Placed placed;
-  TextPlacement placement(profile.reservedPrefixLength);
+  // Lists far past the room are placed too, up to `placingLimit`: with an index.
+  TextPlacement placement(profile.reservedPrefixLength, true);
   std::string text;
   auto nextLeftOut = without.begin();
   for (const ListKind list : {ListKind::Entries, ListKind::Names}) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/first_item.h"
 #include "console/terminal_posix.h"
 #include "textfiles/posix_io.h"
 
@@ -48,6 +49,23 @@ bool peekByte(int descriptor, char& byte) {
   return false;
 }
 
+/// Standard input when it is not a terminal.
+class PosixRedirectedInput final : public RedirectedInput {
+ public:
+  std::size_t read(char* buffer, std::size_t size) override {
+    const ssize_t count = readRetrying(STDIN_FILENO, buffer, size);
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+  }
+  bool canPutBack() override {
+    struct stat status {};
+    return ::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+  }
+  void putBack(std::size_t count) override {
+    ::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
+  }
+  bool peek(char& byte) override { return peekByte(STDIN_FILENO, byte); }
+};
+
 class PosixConsole final : public Console {
  public:
   PosixConsole() {
@@ -72,37 +90,8 @@ class PosixConsole final : public Console {
   }
 
   void discardFirstInputItem() override {
-    FirstItemScanner scanner;
-    struct stat status {};
-    if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
-      // A file can be read in blocks and the position put back just after the item.
-      char block[65536];
-      for (;;) {
-        const ssize_t count = readRetrying(STDIN_FILENO, block, sizeof block);
-        if (count <= 0) return;
-        bool endsWithCr = false;
-        const std::size_t end =
-            scanner.endInBlock({block, static_cast<std::size_t>(count)}, endsWithCr);
-        if (end == std::string_view::npos) continue;
-        char next = 0;
-        if (endsWithCr && readRetrying(STDIN_FILENO, &next, 1) == 1 && next != '\n') {
-          ::lseek(STDIN_FILENO, -1, SEEK_CUR);
-        }
-        ::lseek(STDIN_FILENO, -static_cast<off_t>(static_cast<std::size_t>(count) - end), SEEK_CUR);
-        return;
-      }
-    }
-    // From a pipe every byte read is gone for whoever reads next: take one at a time, and the
-    // LF of a CR LF only when it is already there.
-    char byte = 0;
-    while (readRetrying(STDIN_FILENO, &byte, 1) == 1) {
-      if (!scanner.endsItem(byte)) continue;
-      char next = 0;
-      if (byte == '\r' && peekByte(STDIN_FILENO, next) && next == '\n') {
-        readRetrying(STDIN_FILENO, &next, 1);
-      }
-      return;
-    }
+    PosixRedirectedInput input;
+    discardFirstItem(input);
   }
 
   void readLineAtTerminal(std::string_view prompt) override {

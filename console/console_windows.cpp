@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/edit_loop.h"
+#include "console/first_item.h"
 #include "console/line_editor.h"
 #include "console/screen_writers.h"
 #include "console/windows_key_mapping.h"
@@ -50,6 +52,9 @@ DWORD savedInputMode = 0;
 HANDLE savedOutput = nullptr;
 DWORD savedOutputMode = 0;
 volatile LONG modesChanged = 0;
+/// The buffer row below which the line ends, for the control handler to leave the line on a row
+/// of its own; -1 when there is none.
+volatile LONG exitRow = -1;
 
 void restoreModes() {
   if (InterlockedExchange(&modesChanged, 0) == 0) return;
@@ -58,6 +63,12 @@ void restoreModes() {
 }
 
 BOOL WINAPI restoreModesOnControl(DWORD) {
+  const LONG row = InterlockedExchange(&exitRow, -1);
+  if (row >= 0 && savedOutput != nullptr) {
+    SetConsoleCursorPosition(savedOutput, COORD{0, static_cast<SHORT>(row)});
+    DWORD written = 0;
+    WriteConsoleA(savedOutput, "\r\n", 2, &written, nullptr);
+  }
   restoreModes();
   return FALSE;
 }
@@ -73,12 +84,14 @@ class RawConsole {
     if (isConsole(output) && GetConsoleMode(output, &savedOutputMode)) savedOutput = output;
     SetConsoleCtrlHandler(restoreModesOnControl, TRUE);
     InterlockedExchange(&modesChanged, 1);
-    const DWORD inputMode = (savedInputMode | ENABLE_PROCESSED_INPUT) &
+    // Window input: a change of the buffer's size arrives as an event.
+    const DWORD inputMode = (savedInputMode | ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT) &
                             ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
     SetConsoleMode(input, inputMode);
     if (savedOutput != nullptr) SetConsoleMode(output, savedOutputMode | ENABLE_PROCESSED_OUTPUT);
   }
   ~RawConsole() {
+    InterlockedExchange(&exitRow, -1);
     restoreModes();
     SetConsoleCtrlHandler(restoreModesOnControl, FALSE);
   }
@@ -138,15 +151,6 @@ class WindowsConsoleScreen final : public ConsoleScreen {
   WORD attributes_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
 };
 
-/// The width of the console's screen buffer, asked anew each time; 80 when it is not a console.
-std::size_t consoleWidth(HANDLE output) {
-  CONSOLE_SCREEN_BUFFER_INFO buffer{};
-  if (isConsole(output) && GetConsoleScreenBufferInfo(output, &buffer) && buffer.dwSize.X > 0) {
-    return static_cast<std::size_t>(buffer.dwSize.X);
-  }
-  return 80;
-}
-
 std::string encodeForConsole(std::u16string_view text) {
   const UINT codePage = GetConsoleCP();
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
@@ -162,6 +166,121 @@ std::string encodeForConsole(std::u16string_view text) {
                       reportsLoss ? &lossy : nullptr);
   return lossy ? std::string() : bytes;
 }
+
+/// Standard input when it is not a console.
+class WindowsRedirectedInput final : public RedirectedInput {
+ public:
+  explicit WindowsRedirectedInput(HANDLE input) : input_(input) {}
+  std::size_t read(char* buffer, std::size_t size) override {
+    DWORD count = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+    if (!ReadFile(input_, buffer, wanted, &count, nullptr)) return 0;
+    return count;
+  }
+  bool canPutBack() override { return GetFileType(input_) == FILE_TYPE_DISK; }
+  void putBack(std::size_t count) override { movePosition(input_, -static_cast<LONGLONG>(count)); }
+  bool peek(char& byte) override {
+    DWORD available = 0;
+    return GetFileType(input_) == FILE_TYPE_PIPE &&
+           PeekNamedPipe(input_, &byte, 1, &available, nullptr, nullptr) && available == 1;
+  }
+
+ private:
+  HANDLE input_;
+};
+
+/// The console as the wait's key source and screen. On a console its own functions draw the
+/// line: every console has them, with or without VT processing. Into a file or a pipe the
+/// editor's VT bytes go as they are.
+class WindowsConsoleTerminal final : public KeySource, public ScreenSink {
+ public:
+  WindowsConsoleTerminal(HANDLE input, HANDLE output)
+      : input_(input),
+        output_(output),
+        onConsole_(isConsole(output)),
+        consoleScreen_(output),
+        mapper_(encodeForConsole) {
+    if (onConsole_) consoleWriter_.emplace(consoleScreen_);
+  }
+
+  WaitEvent next() override {
+    if (!typedAfterResize_.empty()) {
+      WaitEvent keys{WaitEvent::Kind::Keys, std::move(typedAfterResize_)};
+      typedAfterResize_.clear();
+      return keys;
+    }
+    for (;;) {
+      const DWORD ready = WaitForSingleObject(input_, inputWaitMilliseconds);
+      if (ready == WAIT_TIMEOUT) continue;
+      if (ready != WAIT_OBJECT_0) return {WaitEvent::Kind::Ended, {}};
+      INPUT_RECORD records[64];
+      DWORD count = 0;
+      if (!ReadConsoleInputW(input_, records, 64, &count)) {
+        return {WaitEvent::Kind::Ended, {}};  // the console went away
+      }
+      std::vector<Key> keys;
+      bool resized = false;
+      for (DWORD i = 0; i < count; ++i) {
+        if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
+        if (records[i].EventType != KEY_EVENT) continue;
+        const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+        mapper_.map({key.bKeyDown != FALSE, key.wVirtualKeyCode,
+                     static_cast<char16_t>(key.uChar.UnicodeChar), key.wRepeatCount},
+                    keys);
+      }
+      // The resize first: keys that came with it are drawn after the line is at its new width.
+      if (resized) {
+        typedAfterResize_ = std::move(keys);
+        return {WaitEvent::Kind::Resized, {}};
+      }
+      if (!keys.empty()) return {WaitEvent::Kind::Keys, std::move(keys)};
+    }
+  }
+
+  std::size_t width() override {
+    CONSOLE_SCREEN_BUFFER_INFO buffer{};
+    if (onConsole_ && GetConsoleScreenBufferInfo(output_, &buffer) && buffer.dwSize.X > 0) {
+      return static_cast<std::size_t>(buffer.dwSize.X);
+    }
+    return 0;
+  }
+
+  void show(const std::vector<ScreenStep>& steps,
+            const std::vector<ScreenStep>& exitSteps) override {
+    if (consoleWriter_) {
+      consoleWriter_->render(steps);
+    } else {
+      writeAll(output_, vtWriter_.render(steps));
+    }
+    prepareExit(exitSteps);
+  }
+
+  std::optional<std::size_t> cursorColumn() override {
+    CONSOLE_SCREEN_BUFFER_INFO buffer{};
+    if (!onConsole_ || !GetConsoleScreenBufferInfo(output_, &buffer)) return std::nullopt;
+    return static_cast<std::size_t>(buffer.dwCursorPosition.X);
+  }
+
+  /// Keeps the buffer row below which the line ends for the control handler.
+  void prepareExit(const std::vector<ScreenStep>& steps) {
+    LONG row = -1;
+    if (consoleWriter_ && !steps.empty() && steps.back().kind == ScreenStep::Kind::LineEnd) {
+      const long long bufferRow = consoleWriter_->bufferRowOf(steps.back().position.row);
+      if (bufferRow >= 0 && bufferRow < 0x7FFF) row = static_cast<LONG>(bufferRow);
+    }
+    InterlockedExchange(&exitRow, row);
+  }
+
+ private:
+  HANDLE input_;
+  HANDLE output_;
+  bool onConsole_;
+  WindowsConsoleScreen consoleScreen_;
+  std::optional<ConsoleScreenWriter> consoleWriter_;
+  VtScreenWriter vtWriter_;
+  WindowsKeyMapper mapper_;
+  std::vector<Key> typedAfterResize_;
+};
 
 class WindowsConsole final : public Console {
  public:
@@ -191,99 +310,16 @@ class WindowsConsole final : public Console {
   void discardFirstInputItem() override {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) return;
-    FirstItemScanner scanner;
-    if (GetFileType(input) == FILE_TYPE_DISK) {
-      // A file can be read in blocks and the position put back just after the item.
-      std::vector<char> block(65536);
-      for (;;) {
-        DWORD count = 0;
-        if (!ReadFile(input, block.data(), static_cast<DWORD>(block.size()), &count, nullptr) ||
-            count == 0) {
-          return;
-        }
-        bool endsWithCr = false;
-        const std::size_t end = scanner.endInBlock({block.data(), count}, endsWithCr);
-        if (end == std::string_view::npos) continue;
-        char next = 0;
-        DWORD nextCount = 0;
-        if (endsWithCr && ReadFile(input, &next, 1, &nextCount, nullptr) && nextCount == 1 &&
-            next != '\n') {
-          movePosition(input, -1);
-        }
-        movePosition(input, -static_cast<LONGLONG>(count - end));
-        return;
-      }
-    }
-    // From a pipe every byte read is gone for whoever reads next: take one at a time, and the
-    // LF of a CR LF only when it is already there.
-    char byte = 0;
-    DWORD count = 0;
-    while (ReadFile(input, &byte, 1, &count, nullptr) && count == 1) {
-      if (!scanner.endsItem(byte)) continue;
-      char next = 0;
-      DWORD available = 0;
-      if (byte == '\r' && GetFileType(input) == FILE_TYPE_PIPE &&
-          PeekNamedPipe(input, &next, 1, &available, nullptr, nullptr) && available == 1 &&
-          next == '\n') {
-        ReadFile(input, &next, 1, &count, nullptr);
-      }
-      return;
-    }
+    WindowsRedirectedInput redirected(input);
+    discardFirstItem(redirected);
   }
 
   void readLineAtTerminal(std::string_view prompt) override {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     const RawConsole raw(input, output);
-    // On a console its own functions draw the line: every console has them, with or without
-    // VT processing. Into a file or a pipe the editor's bytes go as they are.
-    editLine(input, output, prompt, !isConsole(output));
-    writeAll(output, "\r\n");
-  }
-
- private:
-  /// Writes the prompt, reads key events until Enter, or until the console goes away, and
-  /// shows their edits, with VT sequences or with the console's own functions; the cursor is
-  /// then after the line.
-  static void editLine(HANDLE input, HANDLE output, std::string_view prompt, bool useVt) {
-    LineEditor editor(prompt);
-    VtScreenWriter vtScreen;
-    WindowsConsoleScreen consoleScreen(output);
-    std::optional<ConsoleScreenWriter> consoleWriter;
-    if (!useVt) consoleWriter.emplace(consoleScreen);
-    const auto show = [&](const std::vector<ScreenStep>& steps) {
-      if (useVt) {
-        writeAll(output, vtScreen.render(steps));
-      } else {
-        consoleWriter->render(steps);
-      }
-    };
-    show(editor.begin(consoleWidth(output)));
-    WindowsKeyMapper mapper(encodeForConsole);
-    std::vector<Key> keys;
-    for (;;) {
-      const DWORD ready = WaitForSingleObject(input, inputWaitMilliseconds);
-      if (ready == WAIT_TIMEOUT) continue;
-      if (ready != WAIT_OBJECT_0) return;
-      INPUT_RECORD records[64];
-      DWORD count = 0;
-      if (!ReadConsoleInputW(input, records, 64, &count)) return;  // the console went away
-      for (DWORD i = 0; i < count; ++i) {
-        if (records[i].EventType != KEY_EVENT) continue;
-        const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
-        mapper.map({key.bKeyDown != FALSE, key.wVirtualKeyCode,
-                    static_cast<char16_t>(key.uChar.UnicodeChar), key.wRepeatCount},
-                   keys);
-      }
-      for (const Key& key : keys) {
-        if (key.kind == Key::Kind::Enter) {
-          show(editor.finish(consoleWidth(output)));
-          return;
-        }
-        show(editor.apply(key, consoleWidth(output)));
-      }
-      keys.clear();
-    }
+    WindowsConsoleTerminal terminal(input, output);
+    editLine(prompt, terminal, terminal);
   }
 };
 

@@ -1,5 +1,7 @@
 #include "console/line_editor.h"
 
+#include <algorithm>
+
 #include "console/character_width.h"
 
 namespace lvltext {
@@ -119,7 +121,27 @@ std::vector<ScreenStep> LineEditor::redraw(std::size_t width) {
 }
 
 std::vector<ScreenStep> LineEditor::finish(std::size_t width) {
-  return apply(Key::of(Key::Kind::End), width);
+  std::vector<ScreenStep> steps = apply(Key::of(Key::Kind::End), width);
+  const std::vector<ScreenStep> end = leave();
+  steps.push_back(end.back());
+  return steps;
+}
+
+std::vector<ScreenStep> LineEditor::leave() const {
+  const std::size_t lastRow = layOut(width_ == 0 ? 1 : width_).starts.back().row;
+  return {moveTo({lastRow, 0}), {ScreenStep::Kind::LineEnd, {lastRow, 0}, {}, false, {}, 0}};
+}
+
+LineEditor::ResizedPlace LineEditor::afterResize(std::size_t width) const {
+  if (width == 0) width = 1;
+  const std::size_t drawn = width_ == 0 ? 1 : width_;
+  const ScreenPosition before = normalized(cursorPosition(layOut(drawn)), drawn);
+  return {normalized(cursorPosition(layOut(width)), width),
+          {before.row, std::min(before.column, width - 1)}};
+}
+
+std::vector<ScreenStep> LineEditor::redrawFrom(std::size_t rowsAbove, std::size_t width) {
+  return drawAll(rowsAbove, width == 0 ? 1 : width);
 }
 
 std::vector<ScreenStep> LineEditor::apply(const Key& key, std::size_t width) {

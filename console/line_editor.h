@@ -56,6 +56,9 @@ struct ScreenStep {
     Clear,
     /// Puts the cursor at `position`.
     MoveTo,
+    /// Ends the line: the cursor goes to the start of the row below `position.row`, the line's
+    /// last row, scrolling at the screen's bottom.
+    LineEnd,
   };
   Kind kind;
   ScreenPosition position;
@@ -87,8 +90,25 @@ class LineEditor {
   /// Draws the prompt and the line anew from the start of the cursor's row, on a screen whose
   /// contents are not known (after the program was stopped and continued).
   std::vector<ScreenStep> redraw(std::size_t width);
-  /// Puts the cursor after the line's last character, where the line end goes after Enter.
+  /// Puts the cursor after the line's last character and ends the line there, after Enter.
   std::vector<ScreenStep> finish(std::size_t width);
+  /// Puts the cursor on a row of its own below the line as it was last drawn, changing nothing:
+  /// the way out when the process ends or stops.
+  std::vector<ScreenStep> leave() const;
+
+  /// Where the prompt's first row and the cursor are after the screen became `width` columns
+  /// wide, in the two ways terminals take a resize: rewrapping their rows to the new width, or
+  /// keeping each row where it was and cutting it at the new width.
+  struct ResizedPlace {
+    ScreenPosition cursorIfRewrapped;
+    ScreenPosition cursorIfCut;
+  };
+  ResizedPlace afterResize(std::size_t width) const;
+  /// Draws the prompt and the line anew at `width`, starting `rowsAbove` rows above the cursor's
+  /// row; what was on the screen from there on is cleared.
+  std::vector<ScreenStep> redrawFrom(std::size_t rowsAbove, std::size_t width);
+  /// The width the line was last drawn at.
+  std::size_t drawnWidth() const { return width_; }
 
   /// The line's bytes.
   std::string line() const;

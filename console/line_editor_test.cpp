@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/character_width.h"
 #include "console/screen_writers.h"
 #include "tests/terminal_screen.h"
 
@@ -321,6 +322,23 @@ TEST(CharacterWidthTest, WideNarrowAndCombining) {
   for (const auto& [bytes, columns] : cases) EXPECT_EQ(Key::character(bytes).columns, columns);
   EXPECT_EQ(Key::character("\x82", U'\u00E9').columns, 1u);  // code page bytes, width by character
   EXPECT_EQ(Key::character("\x92\x86", U'\u4E2D').columns, 2u);
+}
+
+// The first and last character of ranges of the width table, and those just outside them.
+TEST(CharacterWidthTest, TheEndsOfTheTablesRanges) {
+  const std::pair<char32_t, unsigned> cases[] = {
+      {0x10FF, 1},  {0x1100, 2},  {0x115F, 2},  {0x1160, 1},  {0x2E7F, 1},  {0x2E80, 2},
+      {0x303E, 2},  {0x303F, 1},  {0x4DBF, 2},  {0x9FFF, 2},  {0xA4CF, 2},  {0xA4D0, 1},
+      {0xABFF, 1},  {0xAC00, 2},  {0xD7A3, 2},  {0xD7A4, 1},  {0xF8FF, 1},  {0xF900, 2},
+      {0xFAFF, 2},  {0xFB00, 1},  {0xFEFF, 0},  {0xFF00, 2},  {0xFF60, 2},  {0xFF61, 1},
+      {0xFFDF, 1},  {0xFFE0, 2},  {0xFFE6, 2},  {0xFFE7, 1},  {0x1F2FF, 1}, {0x1F300, 2},
+      {0x1F64F, 2}, {0x1F650, 1}, {0x1FFFF, 1}, {0x20000, 2}, {0x2FFFD, 2}, {0x2FFFE, 1},
+      {0x0300, 0},  {0x036F, 0},  {0x0370, 1},  {0x02FF, 1},  {0x200A, 1},  {0x200B, 0},
+      {0x200F, 0},  {0x2010, 1},
+  };
+  for (const auto& [codePoint, columns] : cases) {
+    EXPECT_EQ(characterWidth(codePoint), columns) << std::hex << static_cast<unsigned>(codePoint);
+  }
 }
 
 }  // namespace

@@ -42,6 +42,15 @@ std::string VtScreenWriter::render(const std::vector<ScreenStep>& steps) {
       case ScreenStep::Kind::MoveTo:
         moveTo(step.position, bytes);
         break;
+      case ScreenStep::Kind::LineEnd:
+        // From anywhere on the last row, or waiting at its end, CR LF leads to the row below.
+        if (at_.row != step.position.row && !(atRowEnd_ && at_.row == step.position.row + 1)) {
+          moveTo(step.position, bytes);
+        }
+        bytes += "\r\n";
+        at_ = {step.position.row + 1, 0};
+        atRowEnd_ = false;
+        break;
     }
   }
   return bytes;
@@ -82,6 +91,10 @@ long long ConsoleScreenWriter::bufferRow(std::size_t row, const ConsoleScreen::I
     buffer = height - 1;
   }
   return buffer;
+}
+
+long long ConsoleScreenWriter::bufferRowOf(std::size_t row) const {
+  return origin_ + static_cast<long long>(row);
 }
 
 void ConsoleScreenWriter::render(const std::vector<ScreenStep>& steps) {
@@ -125,6 +138,11 @@ void ConsoleScreenWriter::render(const std::vector<ScreenStep>& steps) {
         const long long row = bufferRow(step.position.row, info);
         screen_.setCursor(static_cast<std::size_t>(std::max(row, 0LL)),
                           std::min(step.position.column, info.width - 1));
+        break;
+      }
+      case ScreenStep::Kind::LineEnd: {
+        const long long row = bufferRow(step.position.row + 1, info);
+        screen_.setCursor(static_cast<std::size_t>(std::max(row, 0LL)), 0);
         break;
       }
     }

@@ -55,6 +55,8 @@ class ConsoleScreenWriter {
   /// The prompt starts at the console's cursor.
   explicit ConsoleScreenWriter(ConsoleScreen& screen);
   void render(const std::vector<ScreenStep>& steps);
+  /// The buffer row that holds the editor's `row` now; negative when it has scrolled out.
+  long long bufferRowOf(std::size_t row) const;
 
  private:
   /// The buffer row of the editor's `row`, scrolling the buffer as needed; negative when the

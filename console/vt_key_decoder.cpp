@@ -1,6 +1,9 @@
 #include "console/vt_key_decoder.h"
 
 #include <optional>
+#include <string_view>
+
+#include "console/character_width.h"
 
 namespace lvltext {
 namespace {
@@ -71,15 +74,11 @@ void VtKeyDecoder::feed(char signedByte, std::vector<Key>& keys) {
     case State::Utf8:
       if (isContinuationByte(byte)) {
         pending_.push_back(static_cast<char>(byte));
-        if (--utf8Missing_ == 0) {
-          state_ = State::Ground;
-          keys.push_back(Key::character(pending_));
-        }
+        if (--utf8Missing_ == 0) flushUtf8(keys);
         return;
       }
       // A cut-off sequence: keep what came as typed, then read this byte afresh.
-      state_ = State::Ground;
-      keys.push_back(Key::character(pending_));
+      flushUtf8(keys);
       ground(byte, keys);
       return;
   }
@@ -96,16 +95,50 @@ void VtKeyDecoder::ground(unsigned char byte, std::vector<Key>& keys) {
     state_ = State::Escape;
   } else if (byte < 0x20) {
     // Other control keys (Ctrl+Z among them) have no editing role.
+  } else if (characterSet_ == CharacterSet::SingleByte) {
+    keys.push_back({Key::Kind::Character, std::string(1, static_cast<char>(byte)), 1});
   } else if (const std::size_t missing = continuationBytesAfter(byte); missing > 0) {
     state_ = State::Utf8;
     utf8Missing_ = missing;
     pending_.assign(1, static_cast<char>(byte));
   } else {
-    keys.push_back(Key::character(std::string(1, static_cast<char>(byte))));
+    keys.push_back({Key::Kind::Character, std::string(1, static_cast<char>(byte)), 1});
   }
 }
 
+void VtKeyDecoder::flushUtf8(std::vector<Key>& keys) {
+  state_ = State::Ground;
+  char32_t codePoint = 0;
+  if (decodeUtf8(pending_, codePoint)) {
+    keys.push_back(Key::character(pending_, codePoint));
+    return;
+  }
+  // As terminals show them: a cell for each byte.
+  for (const char byte : pending_) keys.push_back({Key::Kind::Character, std::string(1, byte), 1});
+}
+
+std::optional<ScreenPosition> VtKeyDecoder::takeCursorReport() {
+  std::optional<ScreenPosition> report;
+  report.swap(cursorReport_);
+  return report;
+}
+
 void VtKeyDecoder::finishControlSequence(unsigned char final, std::vector<Key>& keys) {
+  const std::size_t separator = pending_.find(';');
+  if (final == 'R' && separator != std::string::npos) {
+    const auto number = [](std::string_view digits) {
+      std::size_t value = 0;
+      for (const char digit : digits) {
+        if (digit < '0' || digit > '9') return std::size_t{0};
+        value = value * 10 + static_cast<std::size_t>(digit - '0');
+      }
+      return value;
+    };
+    const std::size_t row = number(std::string_view(pending_).substr(0, separator));
+    const std::size_t column = number(std::string_view(pending_).substr(separator + 1));
+    if (row > 0 && column > 0) cursorReport_ = ScreenPosition{row - 1, column - 1};
+    return;
+  }
   if (final != '~') {
     if (const auto kind = keyForFinalLetter(final)) keys.push_back(Key::of(*kind));
     return;
@@ -122,8 +155,12 @@ void VtKeyDecoder::finishControlSequence(unsigned char final, std::vector<Key>& 
 }
 
 void VtKeyDecoder::timeout(std::vector<Key>& keys) {
+  if (state_ == State::Utf8) {
+    flushUtf8(keys);
+    return;
+  }
   if (state_ == State::Escape) keys.push_back(Key::of(Key::Kind::Escape));
-  if (state_ != State::Utf8) state_ = State::Ground;
+  state_ = State::Ground;
 }
 
 }  // namespace lvltext

@@ -59,11 +59,64 @@ TEST(VtKeyDecoderTest, WaitsForMoreOnlyAfterAnEscape) {
   EXPECT_TRUE(decoder.waitingForMore());
   decoder.feed('D', keys);
   EXPECT_FALSE(decoder.waitingForMore());
-  decoder.feed('\xC3', keys);
-  EXPECT_FALSE(decoder.waitingForMore());  // a UTF-8 character's bytes come together
   EXPECT_EQ(keys, Keys({Key::of(Kind::Left)}));
   // A sequence cut short by the pause is dropped, not typed.
   EXPECT_EQ(decode("\x1b[1"), Keys());
+}
+
+Key cell(char byte) {
+  return {Kind::Character, std::string(1, byte), 1};
+}
+
+// In a UTF-8 locale a byte that starts a sequence waits briefly for the rest; a sequence that
+// is cut off (by the pause or by a byte that cannot continue it) or malformed is shown as
+// terminals show it, a cell for each byte. In a single-byte locale every byte is a character.
+TEST(VtKeyDecoderTest, FollowsTheLocalesCharacterSet) {
+  struct Case {
+    CharacterSet set;
+    std::string_view bytes;
+    Keys keys;
+  };
+  const Case cases[] = {
+      {CharacterSet::Utf8, "\xC3", {cell('\xC3')}},
+      {CharacterSet::Utf8, "\xE4\xB8", {cell('\xE4'), cell('\xB8')}},
+      {CharacterSet::Utf8, "\xE4\xB8x", {cell('\xE4'), cell('\xB8'), Key::character("x")}},
+      {CharacterSet::Utf8, "\xE0\x80\x80", {cell('\xE0'), cell('\x80'), cell('\x80')}},  // overlong
+      {CharacterSet::Utf8,
+       "\xED\xA0\x80",
+       {cell('\xED'), cell('\xA0'), cell('\x80')}},  // surrogate
+      {CharacterSet::Utf8, "\x80\xFF", {cell('\x80'), cell('\xFF')}},
+      {CharacterSet::Utf8, "\xE4\xB8\xAD", {{Kind::Character, "\xE4\xB8\xAD", 2}}},
+      {CharacterSet::SingleByte, "\xE9", {cell('\xE9')}},
+      {CharacterSet::SingleByte, "\xE4\xB8\xAD", {cell('\xE4'), cell('\xB8'), cell('\xAD')}},
+      {CharacterSet::SingleByte,
+       "a\x7f\x1b[D",
+       {cell('a'), Key::of(Kind::Backspace), Key::of(Kind::Left)}},
+  };
+  for (const Case& c : cases) {
+    VtKeyDecoder decoder(c.set);
+    Keys keys;
+    for (const char byte : c.bytes) decoder.feed(byte, keys);
+    if (decoder.waitingForMore()) decoder.timeout(keys);
+    EXPECT_FALSE(decoder.waitingForMore());
+    EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.bytes);
+  }
+  // The lead byte alone is waited for, briefly: it is not yet a character.
+  VtKeyDecoder decoder;
+  Keys keys;
+  decoder.feed('\xC3', keys);
+  EXPECT_TRUE(decoder.waitingForMore());
+  EXPECT_EQ(keys, Keys());
+}
+
+// A cursor position report is no key; it is kept, counted from 0, for whoever asked.
+TEST(VtKeyDecoderTest, KeepsACursorPositionReportApart) {
+  VtKeyDecoder decoder;
+  Keys keys;
+  for (const char byte : std::string_view("a\x1b[12;40Rb")) decoder.feed(byte, keys);
+  EXPECT_EQ(keys, Keys({Key::character("a"), Key::character("b")}));
+  EXPECT_EQ(decoder.takeCursorReport(), (ScreenPosition{11, 39}));
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
 }
 
 }  // namespace

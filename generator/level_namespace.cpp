@@ -8,20 +8,21 @@
 namespace lvltext {
 namespace {
 
-// Far more than either program ever stores before it stops, so their runs search the content
-// whole as they always did; only a check of lists far past the room builds the index.
+// Below this a search of the whole content is as quick as the index would be.
 constexpr std::size_t indexedLength = 64 * 1024;
 
 }  // namespace
 
-LevelNamespace::LevelNamespace(std::size_t reservedPrefixLength)
-    : reservedPrefixLength_(reservedPrefixLength), content_(reservedPrefixLength, ' ') {}
+LevelNamespace::LevelNamespace(std::size_t reservedPrefixLength, bool indexLargeContent)
+    : reservedPrefixLength_(reservedPrefixLength),
+      indexLargeContent_(indexLargeContent),
+      content_(reservedPrefixLength, ' ') {}
 
 LevelNamespace::~LevelNamespace() = default;
 
 std::size_t LevelNamespace::find(const std::string& text, std::size_t from) {
   if (text.empty()) return 0;
-  if (index_ == nullptr && content_.size() > indexedLength) {
+  if (indexLargeContent_ && index_ == nullptr && content_.size() > indexedLength) {
     index_ = std::make_unique<NamespaceIndex>(reservedPrefixLength_);
   }
   if (index_ != nullptr) {

@@ -14,7 +14,10 @@ namespace lvltext {
 /// only ever grows at its end, one NUL-terminated text at a time.
 class LevelNamespace {
  public:
-  explicit LevelNamespace(std::size_t reservedPrefixLength);
+  /// With `indexLargeContent`, a content grown far past any game's room is searched through an
+  /// index (NamespaceIndex) that costs several bytes of memory per byte of content: for the
+  /// check, which places every text of any list. The programs stop at the room and never need it.
+  explicit LevelNamespace(std::size_t reservedPrefixLength, bool indexLargeContent = false);
   LevelNamespace(LevelNamespace&&) noexcept = default;
   LevelNamespace& operator=(LevelNamespace&&) noexcept = default;
   ~LevelNamespace();
@@ -25,8 +28,8 @@ class LevelNamespace {
   /// 1-based position of the leftmost place where the game would show exactly `text`: an
   /// occurrence at or after the reserved prefix that a NUL byte follows, so a stored text or the
   /// tail of one. 0 when there is none or the text is empty. With `from`, only occurrences that
-  /// start at or after that offset are looked at. Takes time linear in the content until it
-  /// grows far past any game's room, and about the text's length after that.
+  /// start at or after that offset are looked at. Takes time linear in the content, or, with an
+  /// index, about the text's length.
   std::size_t find(const std::string& text, std::size_t from = 0);
 
   /// Stores `text` at the end, followed by one NUL byte.
@@ -39,6 +42,7 @@ class LevelNamespace {
 
  private:
   std::size_t reservedPrefixLength_;
+  bool indexLargeContent_;
   std::string content_;
   /// Made once the content is too long to search whole for every new text.
   std::unique_ptr<NamespaceIndex> index_;

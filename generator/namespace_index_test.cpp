@@ -60,7 +60,7 @@ TEST(NamespaceIndexTest, AnswersAsTheSearchOfTheWholeContent) {
 // Past the size where the namespace builds its index, finding still gives the leftmost place,
 // also from a given offset and for a text stored again further right.
 TEST(NamespaceIndexTest, ALargeNamespaceFindsAsASmallOneDoes) {
-  LevelNamespace levelNamespace(0x40);
+  LevelNamespace levelNamespace(0x40, true);
   std::vector<std::string> texts;
   for (int i = 0; levelNamespace.length() < 200000; ++i) {
     texts.push_back("Level " + std::to_string(i) + (i % 7 == 0 ? "\0x"s : "_the end"));

@@ -28,7 +28,9 @@ struct TextPlace {
 /// long list costs little per line. Knows no files, no script and no limit.
 class TextPlacement {
  public:
-  explicit TextPlacement(std::size_t reservedPrefixLength) : namespace_(reservedPrefixLength) {}
+  /// `indexLargeContent`: see LevelNamespace.
+  explicit TextPlacement(std::size_t reservedPrefixLength, bool indexLargeContent = false)
+      : namespace_(reservedPrefixLength, indexLargeContent) {}
 
   /// Places the next line's text; a text that gets a new index is moved out of `text`.
   TextPlace place(std::string& text);

@@ -40,7 +40,7 @@ TEST(TextPlacementTest, ARepeatedTextWithANulMovesToAPlaceThatOpensFurtherLeft) 
 // A list far past any room is placed as a short one would be: every new text at the end,
 // every repeat at its first place.
 TEST(TextPlacementTest, AVeryLongListPlacesEveryTextWhereTheShortSearchWould) {
-  TextPlacement placement(0);
+  TextPlacement placement(0, true);
   std::size_t expectedEnd = 0;
   std::vector<std::size_t> offsets;
   for (int i = 0; i < 50000; ++i) {

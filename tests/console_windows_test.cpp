@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -145,15 +146,28 @@ class ConsoleSession {
     return -1;
   }
 
-  /// Waits until the screen stops changing for a moment.
-  void settle() const {
-    std::vector<std::string> last = rows();
-    for (int quiet = 0; quiet < 5;) {
-      std::this_thread::sleep_for(30ms);
-      std::vector<std::string> now = rows();
-      quiet = now == last ? quiet + 1 : 0;
-      last = std::move(now);
+  /// Waits until the rows from `row` on start with `expected` and the cursor is at `cursor`
+  /// (relative to `row`); false if they do not in time.
+  bool waitForScreen(int row, const std::vector<std::string>& expected, COORD cursor) const {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      const std::vector<std::string> shown = rows();
+      const COORD now = this->cursor();
+      if (static_cast<std::size_t>(row) + expected.size() <= shown.size() &&
+          std::equal(expected.begin(), expected.end(), shown.begin() + row) && now.X == cursor.X &&
+          now.Y == row + cursor.Y) {
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
     }
+  }
+
+  /// Gives the console's buffer a new width, as a user resizing the window does.
+  bool setWidth(SHORT width) {
+    if (!SetConsoleScreenBufferSize(output_, COORD{width, height_})) return false;
+    width_ = width;
+    return true;
   }
 
   void typeText(std::u16string_view text) {
@@ -260,7 +274,7 @@ TEST(WindowsConsoleTest, ALineLongerThanARowIsEditedInPlace) {
         if (step.key != 0) session.press(step.key);
         session.typeText(step.text);
       }
-      session.settle();
+      session.waitForScreen(promptRow, step.rows, step.cursor);
       const std::vector<std::string> rows = session.rows();
       for (std::size_t i = 0; i < step.rows.size(); ++i) {
         EXPECT_EQ(rows[static_cast<std::size_t>(promptRow) + i], step.rows[i])
@@ -283,10 +297,15 @@ TEST(WindowsConsoleTest, CtrlCAndCtrlBreakPutTheModesBack) {
     // Ctrl+Break goes to the program's own process group; Ctrl+C, which a new group ignores,
     // to everything in the console (this test lets it pass).
     const bool ownGroup = event == CTRL_BREAK_EVENT;
-    ConsoleSession session({.processGroup = ownGroup});
-    ASSERT_GE(session.waitForRow("?"), 0);
-    session.typeText(u"half a line");
-    session.settle();
+    ConsoleSession session({.width = 40, .processGroup = ownGroup});
+    const int promptRow = session.waitForRow("?");
+    ASSERT_GE(promptRow, 0);
+    // Two rows, the cursor on the first: the line is left on a row of its own below both.
+    const std::string half = "half a line, and long enough to take a second row";
+    session.typeText(std::u16string(half.begin(), half.end()));
+    session.press(VK_HOME);
+    ASSERT_TRUE(session.waitForScreen(promptRow, {"? " + half.substr(0, 38), half.substr(38)},
+                                      COORD{2, 0}));
     if (!GenerateConsoleCtrlEvent(event, ownGroup ? session.processId() : 0)) {
       EXPECT_TRUE(underWine() && ownGroup) << "cannot send event " << event;
       std::printf("Ctrl+Break cannot be sent here: not checked\n");
@@ -298,6 +317,31 @@ TEST(WindowsConsoleTest, CtrlCAndCtrlBreakPutTheModesBack) {
     }
     EXPECT_NE(status, -1) << event;
     EXPECT_TRUE(session.modesRestored()) << event;
+    EXPECT_EQ(session.cursor().X, 0) << event;
+    EXPECT_EQ(session.cursor().Y, promptRow + 2) << event;
+  }
+}
+
+// A change of the buffer's width is followed at once, before any key: the prompt and the line
+// are shown once, wrapped at the new width, and typing goes on from there.
+TEST(WindowsConsoleTest, AResizeIsFollowedAtOnce) {
+  const std::string line = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";  // 50
+  for (const bool vt : {false, true}) {
+    ConsoleSession session({.vt = vt, .width = 40});
+    const int promptRow = session.waitForRow("?");
+    ASSERT_GE(promptRow, 0);
+    session.typeText(std::u16string(line.begin(), line.end()));
+    ASSERT_TRUE(session.waitForScreen(promptRow, {"? " + line.substr(0, 38), line.substr(38)},
+                                      COORD{12, 1}));
+    ASSERT_TRUE(session.setWidth(60));
+    EXPECT_TRUE(session.waitForScreen(promptRow, {"? " + line, ""}, COORD{52, 0}))
+        << (vt ? "VT" : "console calls") << ::testing::PrintToString(session.rows());
+    session.typeText(u"xyz");
+    EXPECT_TRUE(session.waitForScreen(promptRow, {"? " + line + "xyz", ""}, COORD{55, 0}))
+        << (vt ? "VT" : "console calls") << ::testing::PrintToString(session.rows());
+    session.press(VK_RETURN, u'\r');
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_TRUE(session.modesRestored());
   }
 }
 

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -178,6 +180,52 @@ TEST(RedirectedWaitTest, LeavesThePipeAfterTheFirstItem) {
     EXPECT_EQ(result.standardOutput, notice + leftOver);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(readFile(work.path() / "Q5PATCHFILE.TXT"), readFile(overflowScript));
+  }
+}
+
+// From a socket the byte after a CR is only looked at: it goes with the item when it is an LF,
+// and stays in the socket for the next reader otherwise.
+TEST(RedirectedWaitTest, LeavesTheSocketAfterTheFirstItem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc\rX", "X"},
+      {"abc\r\nY", "Y"},
+      {"a,b\r\n", "b\r\n"},
+      {"abc\r", ""},
+  };
+  for (const auto& [input, leftOver] : cases) {
+    const TemporaryDirectory work;
+    fs::copy(overflowInput, work.path());
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_EQ(::write(ends[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(ends[0], STDIN_FILENO);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      if (::chdir(work.path().c_str()) != 0) ::_exit(126);
+      ::execl(LVLTEXT5_PATH, LVLTEXT5_PATH, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << "the program did not end";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    char rest[64];
+    const ssize_t count = ::recv(ends[0], rest, sizeof rest, MSG_DONTWAIT);
+    EXPECT_EQ(std::string(rest, static_cast<std::size_t>(std::max<ssize_t>(count, 0))), leftOver)
+        << ::testing::PrintToString(input);
+    ::close(ends[0]);
+    ::close(ends[1]);
   }
 }
 

@@ -2,7 +2,8 @@
 
 // A small model of a terminal screen for tests: a grid of cells with the wrapping rules of
 // terminals, driven by the bytes a program writes (text, CR, LF, BS and the CSI sequences A, B,
-// C, D, J and K), or by the calls of a console without VT sequences.
+// C, D, J and K), or by the calls of a console without VT sequences. It answers a cursor
+// position request (CSI 6 n) and takes a resize in either of the two ways terminals do.
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -57,11 +58,32 @@ inline std::vector<std::string> utf8Characters(std::string_view text) {
 
 class TerminalScreen final : public ConsoleScreen {
  public:
-  TerminalScreen(std::size_t width, std::size_t height)
-      : width_(width), height_(height), cells_(height, std::vector<std::string>(width)) {}
+  /// How a resize changes the rows already on the screen.
+  enum class Resizing {
+    /// Rows that a long line wrapped into are joined and wrapped again at the new width; the
+    /// cursor stays at its place in its line (as tmux, screen, VTE and kitty do).
+    Rewraps,
+    /// Each row stays where it is, cut at the new width or blank past its old end; the cursor
+    /// stays in its row (as xterm, urxvt and st do).
+    Cuts,
+  };
 
-  /// Applies what a program wrote to the terminal.
-  void apply(std::string_view bytes) {
+  TerminalScreen(std::size_t width, std::size_t height, Resizing resizing = Resizing::Rewraps,
+                 bool singleByte = false)
+      : width_(width),
+        height_(height),
+        resizing_(resizing),
+        singleByte_(singleByte),
+        cells_(height, std::vector<std::string>(width)),
+        wrapped_(height, false) {}
+
+  /// Applies what a program wrote to the terminal. A sequence or character cut off at the end
+  /// is kept for the next call.
+  void apply(std::string_view more) {
+    carried_ += more;
+    const std::string all = std::move(carried_);
+    carried_.clear();
+    const std::string_view bytes = all;
     for (std::size_t i = 0; i < bytes.size();) {
       const char c = bytes[i];
       if (c == '\r') {
@@ -75,23 +97,131 @@ class TerminalScreen final : public ConsoleScreen {
         if (column_ > 0) --column_;
         pending_ = false;
         ++i;
-      } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      } else if (c == '\x1b' && (i + 1 == bytes.size() || bytes[i + 1] == '[')) {
         std::size_t end = i + 2;
         while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+        if (end >= bytes.size()) {
+          carried_ = bytes.substr(i);
+          return;
+        }
         const std::string digits(bytes.substr(i + 2, end - i - 2));
         const std::size_t count = digits.empty() ? 1 : std::stoul(digits);
         controlSequence(end < bytes.size() ? bytes[end] : '\0', count);
         i = end + 1;
       } else {
-        std::size_t length = 1;
-        while (i + length < bytes.size() &&
-               (static_cast<unsigned char>(bytes[i + length]) & 0xC0) == 0x80) {
-          ++length;
+        const std::size_t length = singleByte_ ? 1 : utf8Length(bytes[i]);
+        if (i + length > bytes.size()) {
+          carried_ = bytes.substr(i);
+          return;
         }
         put(std::string(bytes.substr(i, length)));
         i += length;
       }
     }
+  }
+
+  /// What the terminal answered since the last call (cursor position reports).
+  std::string takeAnswers() {
+    std::string answers;
+    answers.swap(answers_);
+    return answers;
+  }
+
+  /// The terminal becomes `width` columns wide.
+  void resize(std::size_t width) {
+    if (resizing_ == Resizing::Cuts) {
+      for (auto& row : cells_) {
+        row.resize(width);
+        // A wide character cut in half is gone.
+        if (!row.empty() && row.back().empty() == false && width < width_ &&
+            testCharacterColumns(row.back()) == 2) {
+          row.back() = {};
+        }
+      }
+      wrapped_.assign(height_, false);
+      width_ = width;
+      if (pending_ || column_ >= width_) column_ = width_ - 1;
+      pending_ = false;
+      return;
+    }
+    // Join each line's rows, keep where the cursor is in its line, and wrap again.
+    std::vector<std::vector<std::string>> lines;
+    std::size_t cursorLine = 0;
+    std::size_t cursorOffset = 0;
+    for (std::size_t r = 0; r < height_; ++r) {
+      const bool continues = r > 0 && wrapped_[r - 1];
+      if (!continues) lines.emplace_back();
+      std::vector<std::string>& line = lines.back();
+      if (r == row_) {
+        cursorLine = lines.size() - 1;
+        cursorOffset = line.size() + (pending_ ? width_ : column_);
+      }
+      std::size_t used = width_;
+      while (used > 0 && cells_[r][used - 1].empty()) --used;
+      if (wrapped_[r]) {
+        used = width_;
+        while (used > 0 && cells_[r][used - 1].empty()) --used;  // a wide character's gap
+      }
+      line.insert(line.end(), cells_[r].begin(), cells_[r].begin() + static_cast<long>(used));
+      if (r == row_ && cursorOffset > line.size()) {
+        line.resize(cursorOffset);
+      }
+    }
+    // Rows that held nothing at the bottom are not lines of their own.
+    while (lines.size() > 1 && lines.back().empty() && lines.size() - 1 > cursorLine) {
+      lines.pop_back();
+    }
+    width_ = width;
+    cells_.clear();
+    wrapped_.clear();
+    std::size_t newRow = 0;
+    std::size_t newColumn = 0;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      cells_.emplace_back(width_);
+      wrapped_.push_back(false);
+      std::size_t column = 0;
+      const auto placeCursor = [&] {
+        newRow = cells_.size() - 1;
+        newColumn = column;
+      };
+      for (std::size_t k = 0; k < lines[l].size(); ++k) {
+        const std::string& cell = lines[l][k];
+        if (cell == continuation) continue;
+        const std::size_t columns = cell.empty() ? 1 : testCharacterColumns(cell);
+        if (column + columns > width_) {
+          wrapped_.back() = true;
+          cells_.emplace_back(width_);
+          wrapped_.push_back(false);
+          column = 0;
+        }
+        if (l == cursorLine && k == cursorOffset) placeCursor();
+        cells_.back()[column] = cell;
+        if (columns == 2) cells_.back()[column + 1] = continuation;
+        column += columns;
+      }
+      if (l == cursorLine && cursorOffset >= lines[l].size()) {
+        if (column >= width_) {
+          wrapped_.back() = true;
+          cells_.emplace_back(width_);
+          wrapped_.push_back(false);
+          column = 0;
+        }
+        placeCursor();
+      }
+    }
+    while (cells_.size() > height_) {
+      cells_.erase(cells_.begin());
+      wrapped_.erase(wrapped_.begin());
+      ++scrolled_;
+      newRow = newRow > 0 ? newRow - 1 : 0;
+    }
+    while (cells_.size() < height_) {
+      cells_.emplace_back(width_);
+      wrapped_.push_back(false);
+    }
+    row_ = newRow;
+    column_ = newColumn;
+    pending_ = false;
   }
 
   /// The rows as text, each without its trailing blanks; a wide character's second cell adds
@@ -158,9 +288,19 @@ class TerminalScreen final : public ConsoleScreen {
  private:
   static constexpr const char* continuation = "\x01";
 
+  static std::size_t utf8Length(char lead) {
+    const auto byte = static_cast<unsigned char>(lead);
+    if (byte >= 0xC2 && byte <= 0xDF) return 2;
+    if (byte >= 0xE0 && byte <= 0xEF) return 3;
+    if (byte >= 0xF0 && byte <= 0xF4) return 4;
+    return 1;
+  }
+
   void scroll() {
     cells_.erase(cells_.begin());
     cells_.emplace_back(width_);
+    wrapped_.erase(wrapped_.begin());
+    wrapped_.push_back(false);
     ++scrolled_;
   }
 
@@ -182,6 +322,7 @@ class TerminalScreen final : public ConsoleScreen {
       return;
     }
     if (pending_ || column_ + columns > width_) {
+      wrapped_[row_] = true;
       column_ = 0;
       lineFeed();
     }
@@ -214,6 +355,12 @@ class TerminalScreen final : public ConsoleScreen {
       case 'J':
         for (std::size_t c = column_; c < width_; ++c) cells_[row_][c] = {};
         for (std::size_t r = row_ + 1; r < height_; ++r) cells_[r].assign(width_, {});
+        for (std::size_t r = row_; r < height_; ++r) wrapped_[r] = false;
+        break;
+      case 'n':
+        if (count == 6) {
+          answers_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(column_ + 1) + "R";
+        }
         break;
       default:
         break;
@@ -223,7 +370,13 @@ class TerminalScreen final : public ConsoleScreen {
 
   std::size_t width_;
   std::size_t height_;
+  Resizing resizing_;
+  bool singleByte_;
   std::vector<std::vector<std::string>> cells_;
+  /// Per row: the text goes on in the next row because it wrapped there.
+  std::vector<bool> wrapped_;
+  std::string carried_;
+  std::string answers_;
   std::size_t row_ = 0;
   std::size_t column_ = 0;
   bool pending_ = false;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -43,10 +46,18 @@ class TerminalSession {
     /// The terminal's size.
     unsigned short columns = 80;
     unsigned short rows = 24;
+    /// How the terminal takes a resize.
+    TerminalScreen::Resizing resizing = TerminalScreen::Resizing::Rewraps;
+    /// The program's locale (LC_ALL); "C" has a single-byte character set.
+    std::string locale = "C.UTF-8";
+    /// Standard output is a pipe that is full and never read: the first write blocks.
+    bool outputToFullPipe = false;
   };
 
   TerminalSession() : TerminalSession(Options{}) {}
-  explicit TerminalSession(Options options) {
+  explicit TerminalSession(Options options)
+      : screen_(options.columns == 0 ? 80 : options.columns, options.rows, options.resizing,
+                options.locale == "C") {
     fs::copy(overflowInput, work_.path());
     struct winsize size {};
     size.ws_col = options.columns;
@@ -56,9 +67,17 @@ class TerminalSession {
     }
     ::tcgetattr(slave_, &settingsBefore_);
     int brokenPipe[2] = {-1, -1};
-    if (options.outputToBrokenPipe) {
+    if (options.outputToBrokenPipe || options.outputToFullPipe) {
       if (::pipe(brokenPipe) != 0) throw std::runtime_error("pipe");
-      ::close(brokenPipe[0]);
+      if (options.outputToBrokenPipe) ::close(brokenPipe[0]);
+    }
+    if (options.outputToFullPipe) {
+      ::fcntl(brokenPipe[1], F_SETFL, O_NONBLOCK);
+      const std::string block(4096, 'f');
+      while (::write(brokenPipe[1], block.data(), block.size()) > 0) {
+      }
+      ::fcntl(brokenPipe[1], F_SETFL, 0);
+      fullPipeReader_ = brokenPipe[0];
     }
     int programPid[2] = {-1, -1};
     if (::pipe(programPid) != 0) throw std::runtime_error("pipe");
@@ -72,7 +91,8 @@ class TerminalSession {
       ::close(programPid[1]);
       for (const int signal : options.ignoredSignals) ::signal(signal, SIG_IGN);
       ::dup2(slave_, STDIN_FILENO);
-      const int output = options.outputToBrokenPipe ? brokenPipe[1]
+      ::setenv("LC_ALL", options.locale.c_str(), 1);
+      const int output = options.outputToBrokenPipe || options.outputToFullPipe ? brokenPipe[1]
                          : options.outputToFile
                              ? ::open(outputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                              : slave_;
@@ -83,7 +103,7 @@ class TerminalSession {
       ::execl(LVLTEXT5_PATH, LVLTEXT5_PATH, static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    if (options.outputToBrokenPipe) ::close(brokenPipe[1]);
+    if (options.outputToBrokenPipe || options.outputToFullPipe) ::close(brokenPipe[1]);
     ::close(programPid[1]);
     program_ = child_;
     if (options.asJob && ::read(programPid[0], &program_, sizeof program_) != sizeof program_) {
@@ -99,6 +119,7 @@ class TerminalSession {
     }
     ::close(master_);
     ::close(slave_);
+    if (fullPipeReader_ >= 0) ::close(fullPipeReader_);
   }
 
   /// Reads what the program shows until `text` has appeared; false if it does not in time.
@@ -108,6 +129,27 @@ class TerminalSession {
     while (shown_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       readAvailable(50);
+    }
+    return true;
+  }
+
+  /// Reads what the program shows until `done` holds for the screen; false if it does not in
+  /// time.
+  bool waitUntil(const std::function<bool(const TerminalScreen&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      readAvailable(20);
+      if (done(screen_)) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    }
+  }
+
+  /// Waits until the program has put the terminal in raw mode; false if it does not in time.
+  bool waitForRawMode() {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!rawMode()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(5ms);
     }
     return true;
   }
@@ -159,10 +201,12 @@ class TerminalSession {
     return false;
   }
 
-  bool echoOff() const {
+  /// True when the terminal is in the program's raw mode: no echo, no line editing, no output
+  /// processing.
+  bool rawMode() const {
     struct termios now {};
     ::tcgetattr(slave_, &now);
-    return (now.c_lflag & ECHO) == 0;
+    return (now.c_lflag & (ECHO | ICANON)) == 0 && (now.c_oflag & OPOST) == 0;
   }
 
   bool settingsRestored() const {
@@ -172,6 +216,17 @@ class TerminalSession {
            after.c_cflag == settingsBefore_.c_cflag && after.c_lflag == settingsBefore_.c_lflag &&
            std::equal(std::begin(after.c_cc), std::end(after.c_cc),
                       std::begin(settingsBefore_.c_cc));
+  }
+
+  /// True when the program sleeps inside a write system call.
+  bool sleepingInWrite() const {
+    std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t state = text.rfind(')') + 2;
+    std::ifstream syscall("/proc/" + std::to_string(program_) + "/syscall");
+    long number = -1;
+    syscall >> number;
+    return state < text.size() && text[state] == 'S' && number == SYS_write;
   }
 
   /// Processor time the program has used so far, in clock ticks.
@@ -189,17 +244,15 @@ class TerminalSession {
     return userTicks + systemTicks;
   }
 
+  /// The terminal gets a new width, in its own way of taking a resize; what the program showed
+  /// before is taken first.
   void resize(unsigned short columns, unsigned short rows) {
+    readAvailable(0);
+    screen_.resize(columns);
     struct winsize size {};
     size.ws_col = columns;
     size.ws_row = rows;
     ::ioctl(master_, TIOCSWINSZ, &size);
-  }
-
-  /// Reads what the program shows until it has shown nothing more for a moment.
-  void settle() {
-    std::this_thread::sleep_for(50ms);
-    readAvailable(200);
   }
 
   void closeTerminal() {
@@ -210,6 +263,8 @@ class TerminalSession {
   /// The program's process.
   pid_t pid() const { return program_; }
   const std::string& shown() const { return shown_; }
+  /// The terminal's screen as the program has drawn it so far.
+  const TerminalScreen& screen() const { return screen_; }
   fs::path patchScript() const { return work_.path() / "Q5PATCHFILE.TXT"; }
   fs::path outputPath() const { return work_.path() / "stdout"; }
 
@@ -228,6 +283,9 @@ class TerminalSession {
       const ssize_t count = ::read(master_, bytes, sizeof bytes);
       if (count <= 0) return;
       shown_.append(bytes, static_cast<std::size_t>(count));
+      screen_.apply(std::string_view(bytes, static_cast<std::size_t>(count)));
+      const std::string answers = screen_.takeAnswers();
+      if (!answers.empty()) (void)!::write(master_, answers.data(), answers.size());
       timeoutMilliseconds = 0;
     }
   }
@@ -263,36 +321,43 @@ class TerminalSession {
   bool exited_ = false;
   struct termios settingsBefore_ {};
   std::string shown_;
+  TerminalScreen screen_;
+  int fullPipeReader_ = -1;
 };
 
 TEST(TerminalTest, EditingKeysLeaveTheExpectedLine) {
   struct Case {
-    std::vector<std::string_view> chunks;  // typed with a pause between them
+    /// Typed one after another, each once the program has shown the echo that follows it (a
+    /// lone Esc is told by the pause after it).
+    std::vector<std::pair<std::string_view, std::string_view>> chunks;
     std::string_view line;
   };
   const Case cases[] = {
-      {{""}, ""},
-      {{"hello wrld\x1b[D\x1b[D\x1b[Do"}, "hello world"},
-      {{"abc\x1bOHX\x1bOFY"}, "XabcY"},
-      {{"abcd\x1b[1~\x1b[3~\x1b[4~\x7f"}, "bc"},
-      {{"h\xC3\xA9llo\x1b[D\x1b[D\x1b[D\x7f"
-        "e"},
+      {{{"", ""}}, ""},
+      {{{"hello wrld\x1b[D\x1b[D\x1b[Do", ""}}, "hello world"},
+      {{{"abc\x1bOHX\x1bOFY", ""}}, "XabcY"},
+      {{{"abcd\x1b[1~\x1b[3~\x1b[4~\x7f", ""}}, "bc"},
+      {{{"h\xC3\xA9llo\x1b[D\x1b[D\x1b[D\x7f"
+         "e",
+         ""}},
        "hello"},
-      {{"typo", "\x1b", "fixed"}, "fixed"},
-      {{"a\x1a\x04\x1b[Ab"}, "ab"},
-      {{"ab\tc"}, "ab    c"},
+      {{{"typo", "typo"}, {"\x1b", "\x1b[J"}, {"fixed", "fixed"}}, "fixed"},
+      {{{"a\x1a\x04\x1b[Ab", ""}}, "ab"},
+      {{{"ab\tc", ""}}, "ab    c"},
       // Right at the end of the line stays there; typing goes on.
-      {{"ab\x1b[C\x1b[Cc"}, "abc"},
-      {{"\x1b[C\x1b[D\x1b[3~\x7f"
-        "a\x1b[C"},
+      {{{"ab\x1b[C\x1b[Cc", ""}}, "abc"},
+      {{{"\x1b[C\x1b[D\x1b[3~\x7f"
+         "a\x1b[C",
+         ""}},
        "a"},
   };
   for (const Case& c : cases) {
     TerminalSession session;
     ASSERT_TRUE(session.waitForScreen("? ")) << session.shown();
-    for (const std::string_view chunk : c.chunks) {
+    for (const auto& [chunk, echo] : c.chunks) {
+      const std::size_t before = session.shown().size();
       session.type(chunk);
-      std::this_thread::sleep_for(100ms);
+      ASSERT_TRUE(session.waitForScreen(echo, before)) << ::testing::PrintToString(chunk);
     }
     session.type("\r");
     const int status = session.waitForExit();
@@ -312,34 +377,76 @@ TEST(TerminalTest, EditingKeysLeaveTheExpectedLine) {
   }
 }
 
-// Signals keep their default effect, and the terminal is put back as it was before it.
-TEST(TerminalTest, SignalsEndTheWaitWithTheTerminalRestored) {
-  struct Case {
-    int signal;
-    bool fromKeyboard;
-  };
-  const Case cases[] = {{SIGINT, true},   {SIGQUIT, true},    {SIGINT, false},   {SIGTERM, false},
-                        {SIGHUP, false},  {SIGUSR1, false},   {SIGUSR2, false},  {SIGALRM, false},
-                        {SIGXCPU, false}, {SIGPIPE, false},   {SIGXFSZ, false},  {SIGABRT, false},
-                        {SIGSEGV, false}, {SIGVTALRM, false}, {SIGRTMIN, false}, {SIGRTMAX, false}};
-  for (const Case& c : cases) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer handles SIGSEGV itself, as a fault to report.
-    if (c.signal == SIGSEGV) continue;
-#endif
-    TerminalSession session;
-    ASSERT_TRUE(session.waitForScreen("? "));
-    session.type("half a line");
-    ASSERT_TRUE(session.waitForScreen("half a line"));
-    if (c.fromKeyboard) {
-      session.type(c.signal == SIGINT ? "\x03" : "\x1c");
-    } else {
-      ::kill(session.pid(), c.signal);
+/// Every signal the system has whose default action ends the process: all but those that are
+/// ignored, stop or continue by default, and the two that cannot be caught.
+std::vector<int> endingSignals() {
+  const int notEnding[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP,
+                           SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH};
+  std::vector<int> signals;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    // Those between are the C library's own, for its threads.
+    if (signal > SIGSYS && signal < SIGRTMIN) continue;
+    if (std::find(std::begin(notEnding), std::end(notEnding), signal) != std::end(notEnding)) {
+      continue;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer takes the signals of faults for itself, to report them.
+    if (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE) continue;
+#endif
+    signals.push_back(signal);
+  }
+  return signals;
+}
+
+// Every signal that ends the process keeps its default effect, and before it ends the process
+// the cursor goes to a row of its own below the whole line and the terminal is put back as it
+// was. The cursor is on the first row of a line of three rows, so the shell's next prompt would
+// land on the line's second row otherwise.
+TEST(TerminalTest, SignalsEndTheWaitWithTheTerminalRestoredAndARowOfItsOwn) {
+  const std::vector<int> signals = endingSignals();
+  ASSERT_GE(signals.size(), 40u);
+  const std::string line(80, 'w');  // "? " and 80 characters: three rows of 40
+  for (const int signal : signals) {
+    for (const bool fromKeyboard : {false, true}) {
+      if (fromKeyboard && signal != SIGINT && signal != SIGQUIT) continue;
+      TerminalSession session({.columns = 40});
+      ASSERT_TRUE(session.waitForScreen("? "));
+      session.type(line + "\x1b[H");
+      ASSERT_TRUE(session.waitForScreen("\x1b[2A"));
+      const std::size_t promptRow = 5;  // below the notice, five rows at 40 columns
+      ASSERT_EQ(session.screen().cursor(), (ScreenPosition{promptRow, 2})) << signal;
+      if (fromKeyboard) {
+        session.type(signal == SIGINT ? "\x03" : "\x1c");
+      } else {
+        ::kill(session.pid(), signal);
+      }
+      const int status = session.waitForExit();
+      ASSERT_TRUE(WIFSIGNALED(status)) << ::strsignal(signal);
+      EXPECT_EQ(WTERMSIG(status), signal) << ::strsignal(signal);
+      EXPECT_TRUE(session.settingsRestored()) << ::strsignal(signal);
+      EXPECT_EQ(session.screen().cursor(), (ScreenPosition{promptRow + 3, 0}))
+          << ::strsignal(signal);
+      EXPECT_EQ(session.screen().rows()[promptRow + 2], std::string(2, 'w')) << ::strsignal(signal);
+    }
+  }
+}
+
+// SIGPIPE and SIGXFSZ sent by another process end the program even while it is inside a write
+// (here the notice's, to a full pipe that is never read): only the write's own signal is the
+// system's answer to the write.
+TEST(TerminalTest, AWriteSignalFromOutsideEndsTheProgramDuringAWrite) {
+  for (const int signal : {SIGPIPE, SIGXFSZ}) {
+    TerminalSession session({.outputToFullPipe = true});
+    // The program is blocked in its write once it sleeps there; it cannot get past it.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!session.sleepingInWrite() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(session.sleepingInWrite()) << ::strsignal(signal);
+    ::kill(session.pid(), signal);
     const int status = session.waitForExit();
-    ASSERT_TRUE(WIFSIGNALED(status)) << c.signal;
-    EXPECT_EQ(WTERMSIG(status), c.signal);
-    EXPECT_TRUE(session.settingsRestored()) << c.signal;
+    ASSERT_TRUE(WIFSIGNALED(status)) << ::strsignal(signal);
+    EXPECT_EQ(WTERMSIG(status), signal);
   }
 }
 
@@ -360,8 +467,9 @@ TEST(TerminalTest, AnIgnoredSignalStaysIgnored) {
   EXPECT_EQ(readFile(session.patchScript()), readFile(overflowScript));
 }
 
-// Stopped from outside, the program gives the terminal back as it was; continued, it takes it
-// again and draws the prompt and the line anew, and editing goes on where it was.
+// Stopped from outside, the program leaves the line on a row of its own and gives the terminal
+// back as it was; continued, it takes it again (raw mode is back) and draws the prompt and the
+// line anew, and editing goes on where it was.
 TEST(TerminalTest, AStopGivesTheTerminalBackAndContinuingRedrawsTheLine) {
   for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     TerminalSession session({.asJob = true});
@@ -377,24 +485,52 @@ TEST(TerminalTest, AStopGivesTheTerminalBackAndContinuingRedrawsTheLine) {
       ::kill(session.pid(), SIGCONT);
       ASSERT_TRUE(session.waitForStop(false));
       ASSERT_TRUE(session.waitForScreen("\r? abd", shownBefore)) << stop;
-      EXPECT_TRUE(session.echoOff()) << stop;
+      EXPECT_TRUE(session.rawMode()) << stop;
     }
     session.type("c\r");
     const int status = session.waitForExit();
     ASSERT_TRUE(WIFEXITED(status)) << stop;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    TerminalScreen screen(80, 24);
-    screen.apply(session.shown());
-    EXPECT_EQ(screen.rows()[3], "? abcd") << ::testing::PrintToString(session.shown());
+    // Each stop left the line as it was, on its own row; the last drawing holds the edit.
+    const std::vector<std::string> rows = session.screen().rows();
+    EXPECT_EQ(rows[3], "? abd");
+    EXPECT_EQ(rows[4], "? abd");
+    EXPECT_EQ(rows[5], "? abcd") << ::testing::PrintToString(session.shown());
     EXPECT_TRUE(session.settingsRestored());
   }
+}
+
+// A stop may come at any moment, also between two looks at the terminal: sent right after
+// each echo, it is followed by a redraw every time, with raw mode back.
+TEST(TerminalTest, AStopRightAfterEachEchoIsFollowedByARedrawEveryTime) {
+  TerminalSession session({.asJob = true});
+  ASSERT_TRUE(session.waitForScreen("? "));
+  std::string line;
+  for (int time = 0; time < 100; ++time) {
+    const char typed = static_cast<char>('a' + time % 26);
+    line += typed;
+    const std::size_t beforeEcho = session.shown().size();
+    session.type(std::string(1, typed));
+    ASSERT_TRUE(session.waitForScreen(std::string(1, typed), beforeEcho)) << time;
+    ::kill(session.pid(), SIGTSTP);
+    ASSERT_TRUE(session.waitForStop()) << time;
+    const std::size_t shownBefore = session.shown().size();
+    ::kill(session.pid(), SIGCONT);
+    ASSERT_TRUE(session.waitForScreen("\r? " + line, shownBefore))
+        << time << ::testing::PrintToString(session.shown().substr(shownBefore));
+    EXPECT_TRUE(session.rawMode()) << time;
+  }
+  session.type("\r");
+  const int status = session.waitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // With standard output gone (`lvltext5 | head -n 3` after head has ended) the notice, the prompt
 // and the echo are given up; the wait still reads the line, and the terminal is left sound.
 TEST(TerminalTest, ABrokenOutputPipeLeavesTheWaitAndTheTerminalSound) {
   TerminalSession session({.outputToBrokenPipe = true});
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(session.waitForRawMode());
   session.type("typed blind\r");
   const int status = session.waitForExit();
   ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -428,15 +564,18 @@ TEST(TerminalTest, ALineLongerThanARowIsEditedInPlace) {
       {"\x1b[C", {"?", ""}, {0, 2}},
       {"\xE4\xB8\xAD", {"? \xE4\xB8\xAD", ""}, {0, 4}},
   };
-  std::size_t promptRow = 0;
+  // Lines 2 and 3 of the notice take two rows each.
+  const std::size_t promptRow = 4;
   for (const Step& step : steps) {
     session.type(step.keys);
-    session.settle();
-    TerminalScreen screen(40, 24);
-    screen.apply(session.shown());
+    const auto shows = [&](const TerminalScreen& screen) {
+      const std::vector<std::string> rows = screen.rows();
+      return std::equal(step.rows.begin(), step.rows.end(), rows.begin() + promptRow + 1) &&
+             screen.cursor() == ScreenPosition{promptRow + 1 + step.cursor.row, step.cursor.column};
+    };
+    session.waitUntil(shows);
+    const TerminalScreen& screen = session.screen();
     const std::vector<std::string> rows = screen.rows();
-    // Line 2 of the notice is 76 characters: two rows.
-    promptRow = 4;
     ASSERT_EQ(rows[promptRow - 1], "The simplest thing to do is to shorten y") << step.keys;
     for (std::size_t i = 0; i < step.rows.size(); ++i) {
       EXPECT_EQ(rows[promptRow + 1 + i], step.rows[i]) << ::testing::PrintToString(step.keys);
@@ -453,17 +592,20 @@ TEST(TerminalTest, ALineLongerThanARowIsEditedInPlace) {
   EXPECT_TRUE(session.settingsRestored());
 }
 
-// The width is asked for anew before each key's refresh: a narrower window is followed.
-TEST(TerminalTest, AResizedWindowIsFollowedFromTheNextKey) {
+// A narrower window is followed: typing goes on at the new width.
+TEST(TerminalTest, ANarrowerWindowIsFollowed) {
   TerminalSession session({.columns = 80});
   ASSERT_TRUE(session.waitForScreen("? "));
   session.type("abc");
   ASSERT_TRUE(session.waitForScreen("abc"));
   session.resize(20, 24);
   session.type("defghijklmnopqrstuvwxyz\x1b[HX");
-  session.settle();
-  TerminalScreen screen(20, 24);
-  screen.apply(session.shown());
+  session.waitUntil([](const TerminalScreen& screen) {
+    const std::vector<std::string> rows = screen.rows();
+    return std::find(rows.begin(), rows.end(), "? Xabcdefghijklmnopq") != rows.end() &&
+           screen.cursor().column == 3;
+  });
+  const TerminalScreen& screen = session.screen();
   const std::vector<std::string> rows = screen.rows();
   const auto prompt = std::find(rows.begin(), rows.end(), "? Xabcdefghijklmnopq");
   ASSERT_NE(prompt, rows.end()) << ::testing::PrintToString(rows);
@@ -473,6 +615,127 @@ TEST(TerminalTest, AResizedWindowIsFollowedFromTheNextKey) {
   const int status = session.waitForExit();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A resize is followed at once, before any key, in terminals that rewrap their rows and in those
+// that cut them: the notice's rows are not drawn over, the prompt and the line are shown once,
+// wrapped at the new width, and the cursor is in its place; typing then goes on from there.
+TEST(TerminalTest, AResizeIsFollowedAtOnceInTerminalsThatRewrapAndThatCut) {
+  struct Case {
+    unsigned short from;
+    unsigned short to;
+  };
+  const std::string line = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";  // 50
+  for (const auto resizing : {TerminalScreen::Resizing::Rewraps, TerminalScreen::Resizing::Cuts}) {
+    for (const Case c : {Case{40, 30}, Case{30, 50}, Case{40, 25}, Case{25, 45}}) {
+      const std::string what =
+          std::string(resizing == TerminalScreen::Resizing::Cuts ? "cut, " : "rewrapped, ") +
+          std::to_string(c.from) + " to " + std::to_string(c.to);
+      TerminalSession session({.columns = c.from, .resizing = resizing});
+      ASSERT_TRUE(session.waitForScreen("? "));
+      session.type(line);
+      ASSERT_TRUE(session.waitForScreen(line.substr(line.size() - 5)));
+      const std::vector<std::string> notice = session.screen().rows();
+      const std::size_t promptRow = session.screen().cursor().row - (2 + line.size()) / c.from;
+      session.resize(c.to, 24);
+      const std::string all = "? " + line;
+      const auto expect = [&](const std::string& shown, const std::string& when) {
+        std::vector<std::string> wanted;
+        for (std::size_t i = 0; i < shown.size(); i += c.to)
+          wanted.push_back(shown.substr(i, c.to));
+        wanted.push_back("");
+        // The prompt's row: in a terminal that rewraps, the notice's long lines may now take
+        // more rows or fewer.
+        const auto promptTop = [&](const std::vector<std::string>& rows) {
+          return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), wanted.front()) -
+                                          rows.begin());
+        };
+        session.waitUntil([&](const TerminalScreen& screen) {
+          const std::vector<std::string> rows = screen.rows();
+          const std::size_t top = promptTop(rows);
+          return top + wanted.size() <= rows.size() &&
+                 std::equal(wanted.begin(), wanted.end(), rows.begin() + static_cast<long>(top));
+        });
+        const std::vector<std::string> rows = session.screen().rows();
+        const std::size_t top = promptTop(rows);
+        ASSERT_LT(top, rows.size()) << what << when << ::testing::PrintToString(rows);
+        EXPECT_TRUE(std::equal(wanted.begin(), wanted.end(), rows.begin() + static_cast<long>(top)))
+            << what << when << ::testing::PrintToString(rows);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), wanted.front()), 1) << what << when;
+        if (resizing == TerminalScreen::Resizing::Cuts) {
+          // Every row above the prompt's is as it was, cut at the new width.
+          EXPECT_EQ(top, promptRow) << what << when;
+          for (std::size_t i = 0; i < promptRow; ++i) {
+            std::string cut = notice[i].substr(0, c.to);
+            while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+            EXPECT_EQ(rows[i], cut) << what << when;
+          }
+        } else {
+          // The row above is the last of the notice's last line, rewrapped.
+          const std::string last = "The simplest thing to do is to shorten your level entry texts!";
+          EXPECT_EQ(rows[top - 1], last.substr((last.size() - 1) / c.to * c.to)) << what << when;
+        }
+        EXPECT_EQ(session.screen().cursor(),
+                  (ScreenPosition{top + shown.size() / c.to, shown.size() % c.to}))
+            << what << when;
+      };
+      expect(all, ", resized");
+      session.type("xyz");
+      expect(all + "xyz", ", then typing");
+      session.type("\r");
+      const int status = session.waitForExit();
+      ASSERT_TRUE(WIFEXITED(status));
+    }
+  }
+}
+
+// A terminal that reports 0 columns is drawn at 80.
+TEST(TerminalTest, ATerminalOfZeroColumnsIsDrawnAtEighty) {
+  TerminalSession session({.columns = 0});
+  ASSERT_TRUE(session.waitForScreen("? "));
+  const std::string line(100, 'z');
+  session.type(line + "\x1b[HX");
+  session.waitUntil([&](const TerminalScreen& screen) {
+    return screen.rows()[3] == "? X" + line.substr(0, 77) && screen.cursor().column == 3;
+  });
+  const std::vector<std::string> rows = session.screen().rows();
+  EXPECT_EQ(rows[3], "? X" + line.substr(0, 77));
+  EXPECT_EQ(rows[4], line.substr(77));
+  EXPECT_EQ(session.screen().cursor(), (ScreenPosition{3, 3}));
+  session.type("\r");
+  EXPECT_TRUE(WIFEXITED(session.waitForExit()));
+}
+
+// The locale's character set is honoured: in a single-byte locale a byte such as 0xE9 (é in
+// Latin-1) is one character of one column, shown at once; in a UTF-8 locale a cut-off sequence
+// is shown at once too, a cell per byte, and a whole one is one character.
+TEST(TerminalTest, TypedBytesAreShownAtOnceInTheLocalesCharacterSet) {
+  struct Case {
+    std::string locale;
+    std::string typed;
+    std::size_t columns;  // of the typed bytes, as the line takes them
+  };
+  const Case cases[] = {
+      {"C", "\xE9", 1},           {"C", "\xC3\xA9", 2},           {"C.UTF-8", "\xC3", 1},
+      {"C.UTF-8", "\xE4\xB8", 2}, {"C.UTF-8", "\xE4\xB8\xAD", 2},
+  };
+  for (const Case& c : cases) {
+    TerminalSession session({.locale = c.locale});
+    ASSERT_TRUE(session.waitForScreen("? "));
+    const std::size_t before = session.shown().size();
+    session.type(c.typed);
+    // Shown with no further key.
+    ASSERT_TRUE(session.waitForScreen(c.typed, before))
+        << c.locale << " " << ::testing::PrintToString(c.typed);
+    // Home goes back over as many columns as the typed bytes take.
+    session.type("\x1b[H");
+    ASSERT_TRUE(session.waitForScreen(c.typed + "\x1b[" + std::to_string(c.columns) + "D", before))
+        << c.locale << " " << ::testing::PrintToString(session.shown().substr(before));
+    session.type("\r");
+    const int status = session.waitForExit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_TRUE(session.settingsRestored());
+  }
 }
 
 TEST(TerminalTest, WaitingUsesNoProcessorTime) {

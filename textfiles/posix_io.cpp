@@ -7,8 +7,6 @@
 
 namespace lvltext {
 
-volatile std::sig_atomic_t posixWriteInProgress = 0;
-
 namespace {
 
 /// Waits until `descriptor` is ready for `events`; a descriptor left non-blocking by another
@@ -37,10 +35,8 @@ ssize_t readRetrying(int descriptor, char* buffer, std::size_t size) {
 
 int writeAllRetrying(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
-    posixWriteInProgress = 1;
     const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
     const int error = errno;
-    posixWriteInProgress = 0;
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "console/line_editor.h"
+
+namespace lvltext {
+
+/// What the wait learns while it waits for keys.
+struct WaitEvent {
+  enum class Kind {
+    /// Keys were typed.
+    Keys,
+    /// The screen may have a new width.
+    Resized,
+    /// The process continued after a stop during which the screen was the shell's.
+    Continued,
+    /// The input went away: no key will come.
+    Ended,
+  };
+  Kind kind;
+  std::vector<Key> keys;
+};
+
+/// Where the wait's keys come from: a terminal or a console.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  /// Blocks until there is something to tell.
+  virtual WaitEvent next() = 0;
+};
+
+/// Where the wait's prompt and line are shown.
+class ScreenSink {
+ public:
+  virtual ~ScreenSink() = default;
+  /// The screen's width in columns now; 0 when it cannot be known.
+  virtual std::size_t width() = 0;
+  /// Carries out `steps`; from then on `exitSteps` are what is carried out at once when a signal
+  /// or a control event ends or stops the process (none when empty). Such a signal sees the
+  /// screen either before both or after both.
+  virtual void show(const std::vector<ScreenStep>& steps,
+                    const std::vector<ScreenStep>& exitSteps) = 0;
+  /// The column the screen's own cursor is in now, as the screen tells it; none when it cannot
+  /// tell, or not in time.
+  virtual std::optional<std::size_t> cursorColumn() { return std::nullopt; }
+};
+
+/// The width a screen that cannot tell its own is drawn at.
+inline constexpr std::size_t defaultScreenWidth = 80;
+
+/// Shows `prompt`, then reads keys from `keys` and shows their edits on `screen` until Enter
+/// or until the input ends; the line is then ended and the cursor is at the start of the row
+/// below it. A resize is followed at once, whether the screen rewraps its rows or cuts them,
+/// and the line is drawn anew after the process continued.
+void editLine(std::string_view prompt, KeySource& keys, ScreenSink& screen);
+
+}  // namespace lvltext
