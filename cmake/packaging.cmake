@@ -57,6 +57,23 @@ else()
   endif()
 endif()
 
+# The web page lvltext.html is built by the web preset (with emscripten, not this compiler); the
+# packages carry the one it made.
+set(LVLTEXT_WEB_PAGE ${PROJECT_SOURCE_DIR}/build/web/lvltext.html CACHE FILEPATH
+    "lvltext.html as the web preset builds it")
+if(WIN32)
+  set(web_page_destination .)
+else()
+  # A path of its own, for any browser, whatever the desktop.
+  set(web_page_destination ${CMAKE_INSTALL_DATADIR}/lvltext)
+endif()
+if(EXISTS ${LVLTEXT_WEB_PAGE})
+  install(FILES ${LVLTEXT_WEB_PAGE} DESTINATION ${web_page_destination})
+elseif(LVLTEXT_PACKAGING)
+  message(FATAL_ERROR "The packages carry the web page, ${LVLTEXT_WEB_PAGE}, which is not built "
+                      "yet. Build it first:\n  cmake --workflow --preset web")
+endif()
+
 set(CPACK_PACKAGE_NAME lvltext)
 set(CPACK_PACKAGE_VENDOR "lvltext developers")
 set(CPACK_PACKAGE_CONTACT "lvltext developers <lvltext@localhost>")

@@ -1,0 +1,116 @@
+// Opening files: by the chooser and by dropping, found by name in any case, and a file that is
+// no list refused with a clear message while the page stays usable.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  launch, openPage, settled, room, temporaryDirectory, rowsOf, checkedRoom, dataDir,
+} from './harness.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+const workedExample = ['6ENTER.TXT', '6NAMES.TXT'].map((name) => path.join(dataDir, 'worked_example_6', 'input', name));
+
+async function messages(page) {
+  return page.textContent('#messages');
+}
+
+test('a file that is no list is refused with a message, and the page goes on', async () => {
+  const page = await openPage(browser);
+  await page.setInputFiles('#open-files', workedExample);
+  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
+  const rows = await rowsOf(page);
+  const directory = temporaryDirectory();
+  const png = Buffer.concat([Buffer.from('89504E470D0A1A0A0000000D49484452', 'hex'), crypto.randomBytes(4000)]);
+  const cases = [
+    // name, bytes, what the message must say
+    ['6ENTER.TXT', null, /6ENTER\.TXT is 50\.0 MB.*not opened/],
+    ['6names.txt', png, /6names\.txt: it looks like a PNG image, not a text list/],
+    ['6ENTER.TXT', Buffer.concat([Buffer.from('a line\r\n'), Buffer.alloc(4096)]), /looks like a binary file/],
+    ['6ENTER.TXT', Buffer.from('x\n'.repeat(5000)), /holds 5000 lines/],
+    ['notes.txt', Buffer.from('Hello\r\n'), /notes\.txt: not a list of either episode.*6ENTER\.TXT and 6NAMES\.TXT/],
+  ];
+  for (const [name, bytes, message] of cases) {
+    const file = path.join(directory, name);
+    if (bytes) {
+      fs.writeFileSync(file, bytes);
+    } else {
+      // 50 MB of random bytes, written in pieces.
+      const out = fs.openSync(file, 'w');
+      for (let i = 0; i < 50; i++) fs.writeSync(out, crypto.randomBytes(1024 * 1024));
+      fs.closeSync(out);
+    }
+    await page.setInputFiles('#open-files', [file]);
+    await page.waitForFunction((text) => document.querySelector('#messages').textContent.length > 0 &&
+                                         !document.querySelector('#messages').textContent.startsWith('Opened') &&
+                                         document.querySelector('#messages').textContent !== text,
+                               '', { timeout: 10000 });
+    assert.match(await messages(page), message);
+    assert.equal(await page.getAttribute('#messages', 'class'), 'error');
+    // The lists are as they were, and an edit is still answered at once.
+    assert.deepEqual(await rowsOf(page), rows);
+    const used = (await room(page)).used;
+    await page.fill('#names-3', 'Deep_Pit!');
+    assert.equal((await room(page)).used, used + 10);
+    await page.fill('#names-3', 'Deep_Pit');
+    fs.rmSync(file);
+    await page.evaluate(() => { document.querySelector('#messages').textContent = ''; });
+  }
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('lists dropped on the page are opened, found by name in any case, episode and all', async () => {
+  const page = await openPage(browser);
+  const files = [
+    ['5enter.TXT', fs.readFileSync(path.join(dataDir, 'worked_example_5', 'input', '5ENTER.TXT'))],
+    ['5Names.txt', fs.readFileSync(path.join(dataDir, 'worked_example_5', 'input', '5NAMES.TXT'))],
+    ['readme.txt', Buffer.from('not a list')],
+  ];
+  const transfer = await page.evaluateHandle((list) => {
+    const data = new DataTransfer();
+    for (const [name, hex] of list) {
+      const bytes = new Uint8Array(hex.match(/../g).map((pair) => parseInt(pair, 16)));
+      data.items.add(new File([bytes], name));
+    }
+    return data;
+  }, files.map(([name, bytes]) => [name, bytes.toString('hex')]));
+  await page.dispatchEvent('body', 'drop', { dataTransfer: transfer });
+  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
+  await settled(page);
+  const text = await messages(page);
+  assert.match(text, /Opened 5enter\.TXT as 5ENTER\.TXT: 4 lines\./);
+  assert.match(text, /Opened 5Names\.txt as 5NAMES\.TXT: 3 lines\./);
+  assert.match(text, /Left alone, not a list of episode 5: readme\.txt\./);
+  assert.equal(await page.isChecked('input[name="episode"][value="5"]'), true);
+  assert.equal(await page.textContent('#save-script'), 'Save Q5PATCHFILE.TXT');
+  const { used, available } = await room(page);
+  assert.deepEqual({ used, available }, checkedRoom(path.join(dataDir, 'worked_example_5', 'input'), 5));
+  await page.context().close();
+});
+
+test('a list far past the room is checked off the page\'s thread: typing goes on meanwhile', async () => {
+  const page = await openPage(browser);
+  assert.equal(await page.evaluate(() => window.lvltextPage.checksInWorker()), true);
+  // A thousand distinct lines of a thousand bytes: the check places a megabyte of text.
+  const directory = temporaryDirectory();
+  const lines = [];
+  for (let i = 0; i < 1000; i++) lines.push(crypto.randomBytes(500).toString('hex'));
+  fs.writeFileSync(path.join(directory, '6ENTER.TXT'), lines.join('\r\n') + '\r\n');
+  await page.setInputFiles('#open-files', [path.join(directory, '6ENTER.TXT')]);
+  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
+  // While the check works on the list, an edit is taken at once.
+  assert.equal(await page.getAttribute('body', 'data-pending'), 'true');
+  await page.fill('#names-1', 'typed meanwhile');
+  assert.equal(await page.getAttribute('body', 'data-pending'), 'true');
+  assert.equal((await rowsOf(page)).names[0], Buffer.from('typed meanwhile').toString('hex'));
+  // The answer, when it comes, is for the lists as they are at the end.
+  const { used } = await room(page);
+  assert.equal(used, 1000 * 1001 + 'typed meanwhile'.length + 1);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});

@@ -1,0 +1,123 @@
+// Opens lvltext.html from its file in headless chromium and drives it as a user does: file
+// chooser, typing, buttons, downloads. Paths come from the environment that CTest sets.
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+export const pagePath = process.env.LVLTEXT_PAGE;
+export const dataDir = process.env.LVLTEXT_DATA_DIR;
+export const nativeDir = process.env.LVLTEXT_NATIVE_DIR;
+export const artifactsDir = process.env.LVLTEXT_ARTIFACTS;
+
+export async function launch() {
+  return chromium.launch({ executablePath: process.env.LVLTEXT_CHROMIUM || '/usr/bin/chromium' });
+}
+
+/// A page in a context of its own (its own storage), ready to use.
+export async function openPage(browser, options = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, ...options });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(pathToFileURL(pagePath).href);
+  await page.waitForSelector('body[data-ready="true"]');
+  page.errors = errors;
+  await settled(page);
+  return page;
+}
+
+/// Waits until the page shows the report of its lists as they are now: the check runs in a
+/// worker, so its answer comes after the edit.
+export async function settled(page) {
+  await page.evaluate(() => window.lvltextPage.whenSettled());
+}
+
+export async function reload(page) {
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  await settled(page);
+}
+
+// Chromium drops a download that comes after about ten others within a few seconds, which a
+// test that saves after each edit would reach; a person clicking does not.
+const downloadSpacing = 400;
+const lastDownload = new WeakMap();
+
+/// The bytes the page offers for download when `selector` is clicked.
+export async function downloadFrom(page, selector) {
+  await settled(page);
+  const wait = (lastDownload.get(page) || 0) + downloadSpacing - Date.now();
+  if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+  lastDownload.set(page, Date.now());
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+  const file = await download.path();
+  return { name: download.suggestedFilename(), bytes: fs.readFileSync(file) };
+}
+
+/// The figures of the room line: "<used> of <available> bytes, ...".
+export async function room(page) {
+  await settled(page);
+  const line = await page.textContent('#room-line');
+  const match = /^(\d+) of (\d+) bytes, (\d+) (left|over)$/.exec(line);
+  if (!match) throw new Error(`unexpected room line: ${line}`);
+  return { used: Number(match[1]), available: Number(match[2]), line };
+}
+
+export function temporaryDirectory() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'lvltext-web-'));
+}
+
+/// Runs a native program in `directory`; its exit status and output.
+export function runProgram(program, directory, args = []) {
+  try {
+    const stdout = execFileSync(path.join(nativeDir, program), args, {
+      cwd: directory, input: '', encoding: 'latin1', stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    return { status: 0, stdout };
+  } catch (error) {
+    if (error.status === undefined || error.status === null) throw error;
+    return { status: error.status, stdout: error.stdout };
+  }
+}
+
+/// lvltext-check's report (JSON) on the episode's lists in `directory`.
+export function checkedReport(directory, episode) {
+  const { stdout } = runProgram('lvltext-check', directory, ['--json', String(episode)]);
+  return JSON.parse(stdout).episodes[0];
+}
+
+/// What lvltext-check says about the room for the lists in `directory`.
+export function checkedRoom(directory, episode) {
+  return checkedReport(directory, episode).room;
+}
+
+/// The report the page shows.
+export async function pageReport(page) {
+  await settled(page);
+  return page.evaluate(() => window.lvltextPage.latest().report);
+}
+
+/// Saves both lists from the page into `directory` under the names the page gives them.
+export async function saveListsInto(page, directory) {
+  for (const selector of ['#save-entries', '#save-names']) {
+    const { name, bytes } = await downloadFrom(page, selector);
+    fs.writeFileSync(path.join(directory, name), bytes);
+  }
+}
+
+/// The rows of both lists as the page holds them, in hexadecimal.
+export async function rowsOf(page) {
+  return page.evaluate(() => {
+    const work = window.lvltextPage.work();
+    const hex = (rows) => rows.map((row) => Array.from(row, (b) => b.toString(16).padStart(2, '0')).join(''));
+    return { episode: work.episode, entries: hex(work.entries.rows), names: hex(work.names.rows) };
+  });
+}
+
+export function screenshotPath(name) {
+  fs.mkdirSync(artifactsDir, { recursive: true });
+  return path.join(artifactsDir, name);
+}
