@@ -314,7 +314,8 @@
     setText($('room-line'), `${used} of ${available} bytes, ${rest}`);
     document.body.classList.toggle('over', used > available);
     $('room-fill').style.width = `${Math.min(100, (100 * used) / Math.max(available, 1))}%`;
-    setText($('verdict'), report.verdict);
+    // The check's verdict counts the warnings above it in its own report; here they stand below.
+    setText($('verdict'), report.verdict.replace(/( warnings?) above:/, '$1 below:'));
 
     $('shorten-first').hidden = report.shortenFirst.length === 0;
     const suggestions = report.shortenFirst.map((item) => {

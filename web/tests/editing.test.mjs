@@ -255,6 +255,12 @@ test('the example lists, with a typed accent warned about beside its row', async
   const kinds = await page.$$eval('#names-5-warnings li', (items) => items.map((item) => item.dataset.kind));
   assert.deepEqual(kinds, ['highBytes']);
   assert.equal((await room(page)).used, used + Buffer.byteLength('Café at the top') + 1);
+  // The warning stands beside its row, below the verdict that counts it.
+  assert.equal(await page.textContent('#verdict'),
+               'The texts fit, with 1 warning below: lvltext6 writes a complete patch script.');
+  // From the top: a page scrolled to the row being typed in would draw the room's sticky line
+  // over the rows below it in a whole-page picture.
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: screenshotPath('lvltext-page.png'), fullPage: true });
   await page.context().close();
 });
