@@ -219,17 +219,26 @@ std::vector<ShortenCandidate> shortenFirst(const EpisodeProfile& profile, const 
       }
     }
   }
-  // Removing a text frees at most its own bytes (a text that then fits across the gap it
-  // leaves is too rare to look for in lists this long), so a long list is tried in that order
-  // and stops once no text left could free more than the last one kept.
+  // Removing a text frees at most its own bytes, unless texts with NUL bytes are about: one of
+  // them may then be found across the gap the removed text leaves. So the candidates are tried
+  // in the order of their own bytes, and the trying stops once no text left could free more
+  // than the last one kept: at once without NUL bytes, and only in a long list otherwise (a text
+  // that fits across a gap is too rare to look for among so many).
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.ownBytes > b.ownBytes; });
+  const auto holdsNul = [](const ListReading& list) {
+    return std::any_of(list.lines.begin(), list.lines.end(), [](const std::string& line) {
+      return line.find('\0') != std::string::npos;
+    });
+  };
+  const bool longList = candidates.size() > candidatesAllTried;
+  const bool boundHolds = longList || (!holdsNul(entries) && !holdsNul(names));
   std::vector<ShortenCandidate> found;
-  const bool allTried = candidates.size() <= candidatesAllTried;
   std::size_t tried = 0;
   for (const Candidate& candidate : candidates) {
-    if (!allTried && (tried++ == triedInALongList || (found.size() >= shortenSuggestions &&
-                                                      candidate.ownBytes <= found.back().frees))) {
+    if (longList && tried++ == triedInALongList) break;
+    if (boundHolds && found.size() >= shortenSuggestions &&
+        candidate.ownBytes <= found.back().frees) {
       break;
     }
     const std::size_t usedWithout =

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -138,6 +139,51 @@ TEST(FitReportTest, ShortenFirstRanksByTheBytesFreed) {
   // Its own 401 bytes, less the 101 the tail of it at line 2 then takes.
   expect(2, {ListKind::Entries, 1}, 300, {});
   expect(3, {ListKind::Entries, 3}, 51, {{ListKind::Names, 2}});
+}
+
+// Trying the texts in order of their own bytes and stopping early finds the same five as
+// removing every text in turn would: checked against that, by brute force, on a list where
+// tails are shared and a text repeats.
+TEST(FitReportTest, ShortenFirstFindsTheSameTextsAsTryingEveryOne) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 12; ++i) entries.push_back(std::string(60 + 13 * i, 'a' + i));
+  entries.push_back(std::string(150, 'k'));  // the end of line 11: takes nothing
+  entries.push_back(std::string(70, 'b'));   // the same as line 2
+  const std::vector<std::string> names = {std::string(205, 'k') + "x", "Name"};
+  const EpisodeReport report = checkOf(episodeProfile5, entries, names);
+  ASSERT_FALSE(report.fits());
+
+  struct Freed {
+    ListLine line;
+    std::size_t frees;
+  };
+  std::vector<Freed> everyOne;
+  for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
+    const auto& lines = list == ListKind::Entries ? entries : names;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // Without every line that holds the same text.
+      std::vector<std::string> entriesWithout;
+      std::vector<std::string> namesWithout;
+      for (const std::string& entry : entries) {
+        if (entry != lines[i]) entriesWithout.push_back(entry);
+      }
+      for (const std::string& name : names) {
+        if (name != lines[i]) namesWithout.push_back(name);
+      }
+      const std::size_t used = checkOf(episodeProfile5, entriesWithout, namesWithout).used;
+      const bool first = std::find(lines.begin(), lines.end(), lines[i]) == lines.begin() + i &&
+                         (list == ListKind::Entries ||
+                          std::find(entries.begin(), entries.end(), lines[i]) == entries.end());
+      if (used < report.used && first) everyOne.push_back({{list, i + 1}, report.used - used});
+    }
+  }
+  std::stable_sort(everyOne.begin(), everyOne.end(),
+                   [](const Freed& a, const Freed& b) { return a.frees > b.frees; });
+  ASSERT_EQ(report.shortenFirst.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(report.shortenFirst[i].first, everyOne[i].line) << i;
+    EXPECT_EQ(report.shortenFirst[i].frees, everyOne[i].frees) << i;
+  }
 }
 
 struct WarningSeen {
