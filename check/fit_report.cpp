@@ -6,6 +6,7 @@
 #include "console/character_width.h"
 #include "generator/address_texts.h"
 #include "generator/text_placement.h"
+#include "textfiles/memory_file_system.h"
 #include "textfiles/text_line_reader.h"
 
 namespace lvltext {
@@ -13,8 +14,8 @@ namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t shortenSuggestions = 5;
-// Up to this many candidates every one is placed without; past it, only those whose own bytes
-// could still beat the best found so far.
+// Past this many candidates a list is long: at most `triedInALongList` of them are placed
+// without, in the order of their own bytes.
 constexpr std::size_t candidatesAllTried = 64;
 constexpr std::size_t triedInALongList = 16;
 
@@ -55,7 +56,6 @@ class ReplayFileSystem final : public FileSystem {
   ReplayFileSystem(const EpisodeProfile& profile, const ListReading& entries,
                    const ListReading& names)
       : profile_(profile), entries_(entries), names_(names) {}
-  std::string script;
 
   std::string resolveName(std::string_view name) override { return std::string(name); }
   std::unique_ptr<InputFile> openForReading(std::string_view name) override {
@@ -77,24 +77,17 @@ class ReplayFileSystem final : public FileSystem {
     if (list == nullptr || !list->present) return nullptr;
     return std::make_unique<Replayed>(*list);
   }
-  CreatedFile createForWriting(std::string_view) override {
-    struct Output final : OutputFile {
-      explicit Output(std::string& bytes) : bytes_(bytes) {}
-      std::string write(std::string_view bytes) override {
-        bytes_.append(bytes);
-        return {};
-      }
-      std::string close() override { return {}; }
-      std::string& bytes_;
-    };
-    script.clear();
-    return {std::make_unique<Output>(script), {}};
+  CreatedFile createForWriting(std::string_view name) override {
+    return written_.createForWriting(name);
   }
+  /// The bytes written to the file called `name`.
+  const std::string& written(std::string_view name) { return written_.files[std::string(name)]; }
 
  private:
   const EpisodeProfile& profile_;
   const ListReading& entries_;
   const ListReading& names_;
+  MemoryFileSystem written_;
 };
 
 ListSummary summaryOf(const ListReading& list) {
@@ -387,7 +380,7 @@ ProgramScript programScript(const EpisodeProfile& profile, const ListReading& en
   GeneratorRun run(profile, files);
   const RunOutcome outcome = run.run();
   closeAllFiles(run.reader(), run.writer());
-  return {outcome, std::move(files.script)};
+  return {outcome, files.written(profile.patchScriptFile)};
 }
 
 EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entries,

@@ -47,13 +47,7 @@ Json listOf(const ListSummary& list) {
 Json textOf(const std::optional<PlacedText>& placed) {
   if (!placed) return nullptr;
   Json shown = Json::array();
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t underscore = placed->text.find('_', start);
-    shown.push_back(printable(std::string_view(placed->text).substr(start, underscore - start)));
-    if (underscore == std::string::npos) break;
-    start = underscore + 1;
-  }
+  for (const std::string_view line : gameLines(placed->text)) shown.push_back(printable(line));
   Json text = bytesOf(placed->text);
   text["shown"] = std::move(shown);
   text["takes"] = placed->takes;

@@ -81,21 +81,16 @@ std::string joined(const std::vector<std::string>& parts) {
   return all;
 }
 
-/// A text as the game shows it: its lines (a "_" breaks them), each quoted; a very long one cut
-/// short.
+/// A text as the game shows it: its lines, each quoted; a very long one cut short.
 std::vector<std::string> shownLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t underscore = text.find('_', start);
-    const std::string_view line = text.substr(start, underscore - start);
+  for (const std::string_view line : gameLines(text)) {
     std::string quoted = "\"";
     quoted.append(printable(line.substr(0, longestShownLine))).append("\"");
     if (line.size() > longestShownLine) quoted += "...";
     lines.push_back(std::move(quoted));
-    if (underscore == std::string_view::npos) return lines;
-    start = underscore + 1;
   }
+  return lines;
 }
 
 std::string bar(std::size_t used, std::size_t room) {
@@ -139,6 +134,16 @@ std::string printable(std::string_view bytes) {
     }
   }
   return shown;
+}
+
+std::vector<std::string_view> gameLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t underscore = text.find('_', start);
+    lines.push_back(text.substr(start, underscore - start));
+    if (underscore == std::string_view::npos) return lines;
+    start = underscore + 1;
+  }
 }
 
 std::string warningMessage(const EpisodeReport& report, const Warning& warning,

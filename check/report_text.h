@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check/fit_report.h"
 
@@ -16,6 +17,9 @@ struct ShowingBytes {
 
 /// The bytes as any terminal can show them: printable ASCII as it is, every other byte as <XX>.
 std::string printable(std::string_view bytes);
+
+/// The lines the game shows for `text`: each "_" starts a new one.
+std::vector<std::string_view> gameLines(std::string_view text);
 
 /// The warning in one sentence, without the list and line it concerns.
 std::string warningMessage(const EpisodeReport& report, const Warning& warning,

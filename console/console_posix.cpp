@@ -1,13 +1,10 @@
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
-#include <cstring>
 
 #include "console/console.h"
 #include "console/first_item.h"
@@ -83,10 +80,7 @@ class PosixConsole final : public Console {
   void writeError(std::string_view bytes) override { writeAllPosix(STDERR_FILENO, bytes); }
   bool inputIsTerminal() override { return ::isatty(STDIN_FILENO) == 1; }
   bool outputShowsUtf8() override {
-    if (::isatty(STDOUT_FILENO) != 1) return false;
-    // Only the character type is taken from the environment; numbers and the rest stay "C".
-    if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
-    return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+    return ::isatty(STDOUT_FILENO) == 1 && localeCharacterSet() == CharacterSet::Utf8;
   }
 
   void discardFirstInputItem() override {

@@ -273,7 +273,8 @@ class PosixTerminalDevice final : public TerminalDevice {
   bool echoIsTerminal_;
 };
 
-/// The character set of the locale's LC_CTYPE, as the environment sets it.
+}  // namespace
+
 CharacterSet localeCharacterSet() {
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string before = current != nullptr ? current : "C";
@@ -288,8 +289,6 @@ CharacterSet localeCharacterSet() {
   std::setlocale(LC_CTYPE, before.c_str());
   return set;
 }
-
-}  // namespace
 
 void writeAllPosix(int descriptor, std::string_view bytes) {
   writeAllRetrying(descriptor, bytes);

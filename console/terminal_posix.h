@@ -2,7 +2,13 @@
 
 #include <string_view>
 
+#include "console/vt_key_decoder.h"
+
 namespace lvltext {
+
+/// The character set of the locale's LC_CTYPE, as the environment sets it; the process's own
+/// locale is left as it was.
+CharacterSet localeCharacterSet();
 
 /// Writes all of `bytes` to the descriptor, repeating short and interrupted writes; gives up
 /// silently on an error (a console write that fails is not reported).
