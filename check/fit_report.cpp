@@ -302,15 +302,9 @@ std::size_t longestScriptLine(const EpisodeProfile& profile, ListKind list, std:
       splitAddress(offsetText(offset), profile.lowSegmentText, profile.highSegmentText);
   const std::uint32_t table =
       list == ListKind::Entries ? profile.entryPointerTable : profile.namePointerTable;
-  // "%patch $", the slot address, " $", the far pointer, "RL #" and the text.
-  const std::size_t pointerLine = 8 +
-                                  slotAddressText(table, slot * profile.pointerSlotStep).size() +
-                                  2 + farPointerText(address).size() + 4 + text.size();
-  if (!isNew) return pointerLine;
-  // "%patch $", the address, " \"", the escaped text, "\"" and " $00".
-  const std::size_t textLine =
-      8 + patchAddressText(address).size() + 2 + escapeText(text).size() + 1 + 4;
-  return std::max(pointerLine, textLine);
+  const std::size_t pointerLine =
+      pointerLineLength(slotAddress(table, slot * profile.pointerSlotStep), address, text);
+  return isNew ? std::max(pointerLine, textLineLength(address, text)) : pointerLine;
 }
 
 void warnAboutList(const EpisodeProfile& profile, ListKind list, const ListReading& reading,

@@ -38,7 +38,36 @@ void forEachEscapedPiece(std::string_view text, Piece piece) {
   piece(text.substr(start));
 }
 
+/// Calls `piece` with the parts of the text line that stores `text` at `address`, line end
+/// aside: "%patch $", the address, " \"", the escaped text, "\"" and " $00".
+template <typename Piece>
+void forEachTextLinePiece(const NamespaceAddress& address, std::string_view text, Piece piece) {
+  piece("%patch $");
+  piece(patchAddressText(address));
+  piece(" \"");
+  forEachEscapedPiece(text, piece);
+  piece("\"");
+  piece(" $00");
+}
+
+/// What follows a pointer line's slot address up to its text: " $", the far pointer, "RL #".
+std::string pointerTarget(const NamespaceAddress& address) {
+  return " $" + farPointerText(address) + "RL #";
+}
+
 }  // namespace
+
+std::size_t textLineLength(const NamespaceAddress& address, std::string_view text) {
+  std::size_t length = 0;
+  forEachTextLinePiece(address, text, [&](std::string_view piece) { length += piece.size(); });
+  return length;
+}
+
+std::size_t pointerLineLength(std::uint64_t slotAddress, const NamespaceAddress& address,
+                              std::string_view text) {
+  return std::string_view("%patch $").size() + HexText(slotAddress).view().size() +
+         pointerTarget(address).size() + text.size();
+}
 
 std::string escapeText(std::string_view text) {
   std::string escaped;
@@ -104,7 +133,7 @@ bool GeneratorRun::processLine(std::string& line) {
         splitAddress(offsetText(place.offset), profile_.lowSegmentText, profile_.highSegmentText);
     const std::string& text = placement_.text(place.textIndex);
     if (place.isNew) writeTextLine(address, text);
-    std::string pointerLineEnd = " $" + farPointerText(address) + "RL #";
+    std::string pointerLineEnd = pointerTarget(address);
     if (text.size() < longText) pointerLineEnd.append(text).append(lineEnd);
     pointerLineEnds_.push_back(std::move(pointerLineEnd));
   }
@@ -113,12 +142,8 @@ bool GeneratorRun::processLine(std::string& line) {
 }
 
 void GeneratorRun::writeTextLine(const NamespaceAddress& address, std::string_view text) {
-  writer_.write("%patch $");
-  writer_.write(patchAddressText(address));
-  writer_.write(" \"");
-  forEachEscapedPiece(text, [&](std::string_view piece) { writer_.write(piece); });
-  writer_.write("\"");
-  writer_.writeLine(" $00");
+  forEachTextLinePiece(address, text, [&](std::string_view piece) { writer_.write(piece); });
+  writer_.write(lineEnd);
 }
 
 void GeneratorRun::writePointerSection(std::uint32_t tableAddress) {

@@ -27,6 +27,14 @@ enum class RunOutcome {
 /// character the byte 0x22, both written as a closed string, the byte value and a reopened one.
 std::string escapeText(std::string_view text);
 
+/// The length, line end aside, of the text line that stores `text` at `address`.
+std::size_t textLineLength(const NamespaceAddress& address, std::string_view text);
+
+/// The length, line end aside, of the pointer line of the slot at `slotAddress` that points at
+/// `text` stored at `address`.
+std::size_t pointerLineLength(std::uint64_t slotAddress, const NamespaceAddress& address,
+                              std::string_view text);
+
 /// One run of a program: reads the entry list, then the name list, and writes the patch script.
 /// Used once; the reader and the writer stay open after `run` until `closeAllFiles`.
 class GeneratorRun {
