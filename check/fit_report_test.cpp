@@ -216,8 +216,8 @@ TEST(FitReportTest, WarningsNameTheirKindListAndLines) {
   entries[2] = "Caf\xC3\xA9 \xE9 \xED\xA0\x80";
   entries[3] = "Room #1";
   entries[4] = "Room #1";
-  entries[5] = std::string(229, 'L');
-  entries[6] = std::string(228, 'l');
+  entries[5] = std::string(228, 'L');
+  entries[6] = std::string(227, 'l');
   entries[29] = "Last \xC3\xA9";
   std::vector<std::string> names(27, "Name");
   names[24] = "";
@@ -237,7 +237,7 @@ TEST(FitReportTest, WarningsNameTheirKindListAndLines) {
   // An encoded surrogate is no character: its three bytes are told one by one.
   EXPECT_EQ(report.warnings[2].bytes,
             (std::vector<std::string>{"\xC3\xA9", "\xE9", "\xED", "\xA0", "\x80"}));
-  EXPECT_EQ(report.warnings[4].length, 27u + 229);
+  EXPECT_EQ(report.warnings[4].length, 27u + 228);
 }
 
 // The script on disk is current only when it is byte for byte what the program would write:
@@ -353,9 +353,17 @@ TEST(FitReportTest, TheJsonViewGivesTheModelWithExactBytes) {
                             {"line", 1},
                             {"frees", 8},
                             {"alsoAt", {{{"list", "names"}, {"line", 1}}}}}));
-  EXPECT_EQ(five["warnings"][0]["kind"], "controlBytes");
-  EXPECT_EQ(five["warnings"][0]["line"], 1);
-  EXPECT_EQ(five["warnings"][0]["bytes"]["hex"], "00");
+  // The NUL byte is told as what some patch loaders do with it, at the name that shares the
+  // text too, and no longer among the control bytes.
+  std::vector<nlohmann::json> warned;
+  for (const auto& warning : five["warnings"]) {
+    if (warning["line"] != 1) continue;
+    warned.push_back({warning["kind"], warning["list"], warning["line"], warning["bytes"]["hex"]});
+  }
+  EXPECT_EQ(warned, (std::vector<nlohmann::json>{{"highBytes", "entries", 1, "FF"},
+                                                 {"nulInText", "entries", 1, "00"},
+                                                 {"highBytes", "names", 1, "FF"},
+                                                 {"nulInText", "names", 1, "00"}}));
   EXPECT_EQ(json["episodes"][1]["fits"], true);
   EXPECT_EQ(json["episodes"][1]["verdict"],
             "The texts fit, with 1 warning above: lvltext6 writes a complete patch script.");
