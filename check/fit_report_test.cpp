@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -322,6 +323,75 @@ TEST(FitReportTest, TheTextViewShowsCharactersWhereTheTerminalCan) {
   EXPECT_NE(shown.find("<C2><9B> (UTF-8 for U+009B)"), std::string::npos) << shown;
   EXPECT_NE(shown.find("<CC><81> (UTF-8 for U+0301)"), std::string::npos) << shown;
   EXPECT_EQ(plain.find('\xC3'), std::string::npos);
+}
+
+// Texts that fill the room exactly fit: both views say "0 left" and offer nothing to shorten;
+// one byte more is over, with something to shorten.
+TEST(FitReportTest, TextsThatFillTheRoomExactlyFit) {
+  for (const EpisodeProfile* profile : {&episodeProfile5, &episodeProfile6}) {
+    const std::size_t room = profile->namespaceLimit - profile->reservedPrefixLength;
+    for (const std::size_t over : {0u, 1u}) {
+      // "Entry" and "Name" take 6 and 5 bytes, the long text its length and 1.
+      const EpisodeReport report =
+          checkOf(*profile, {"Entry", std::string(room - 12 + over, 'x')}, {"Name"});
+      ASSERT_EQ(report.used, room + over);
+      const std::string figures = std::to_string(room + over) + " of " + std::to_string(room);
+      const std::string text = reportText(report, {});
+      const auto json = nlohmann::json::parse(reportJson({report}))["episodes"][0];
+      EXPECT_EQ(json["room"], nlohmann::json({{"used", room + over}, {"available", room}}));
+      if (over == 0) {
+        EXPECT_TRUE(report.fits());
+        EXPECT_NE(text.find("Room: " + figures + " bytes used, 0 left\n"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Shorten first"), std::string::npos) << text;
+        EXPECT_EQ(json["fits"], true);
+        EXPECT_EQ(json["shortenFirst"], nlohmann::json::array());
+      } else {
+        EXPECT_FALSE(report.fits());
+        EXPECT_NE(text.find("Room: " + figures + " bytes used, 1 over\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Over by 1 byte. Shorten first:\n"), std::string::npos) << text;
+        EXPECT_EQ(json["fits"], false);
+        EXPECT_FALSE(json["shortenFirst"].empty());
+      }
+    }
+  }
+}
+
+// A warning about a whole list, missing, unreadable or with CR-only line ends, names no line:
+// in JSON its "line" and "lastLine" are null, and the text view names the list alone.
+TEST(FitReportTest, AWarningAboutAWholeListNamesNoLine) {
+  struct Case {
+    std::optional<std::string> entries;
+    std::size_t failingRead;
+    WarningKind kind;
+    const char* kindName;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, WarningKind::Missing, "missing"},
+      {std::string(100000, 'e') + "\r\n", 2, WarningKind::Unreadable, "unreadable"},
+      {"One\rTwo\rThree\r", 0, WarningKind::CrOnlyLineEnds, "crOnlyLineEnds"},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fileSystem;
+    if (c.entries) fileSystem.files["5ENTER.TXT"] = *c.entries;
+    fileSystem.files["5NAMES.TXT"] = "Name\r\n";
+    fileSystem.failingRead = c.failingRead;
+    const EpisodeReport report = checkEpisode(episodeProfile5, fileSystem);
+    const auto warning = std::find_if(report.warnings.begin(), report.warnings.end(),
+                                      [&](const Warning& w) { return w.kind == c.kind; });
+    ASSERT_NE(warning, report.warnings.end()) << c.kindName;
+    const auto json = nlohmann::json::parse(reportJson({report}))["episodes"][0]["warnings"];
+    const auto shown = std::find_if(json.begin(), json.end(),
+                                    [&](const auto& w) { return w["kind"] == c.kindName; });
+    ASSERT_NE(shown, json.end()) << c.kindName;
+    EXPECT_EQ((*shown)["list"], "entries");
+    EXPECT_TRUE((*shown)["line"].is_null()) << c.kindName;
+    EXPECT_TRUE((*shown)["lastLine"].is_null()) << c.kindName;
+    const std::string message = (*shown)["message"];
+    EXPECT_NE(reportText(report, {}).find("  5ENTER.TXT: " + message + "\n"), std::string::npos)
+        << c.kindName;
+  }
 }
 
 // The JSON view gives every text's exact bytes, and the figures and lists of the model.
