@@ -22,9 +22,7 @@ using namespace std::string_literals;
 
 EpisodeReport checkOf(const EpisodeProfile& profile, const std::vector<std::string>& entries,
                       const std::vector<std::string>& names) {
-  MemoryFileSystem fileSystem;
-  fileSystem.files[std::string(profile.entryListFile)] = listOf(entries);
-  fileSystem.files[std::string(profile.nameListFile)] = listOf(names);
+  MemoryFileSystem fileSystem = folderWithLists(profile, entries, names);
   return checkEpisode(profile, fileSystem);
 }
 
@@ -79,12 +77,8 @@ TEST(FitReportTest, RoomFiguresAreTheBytesTheProgramStores) {
       {&episodeProfile6, {"a\0\0"s, "\0\0"s, "b", "\0\0"s}, {"\0"s}},
   };
   for (const Case& c : cases) {
-    MemoryFileSystem fileSystem;
-    fileSystem.files[std::string(c.profile->entryListFile)] = listOf(c.entries);
-    fileSystem.files[std::string(c.profile->nameListFile)] = listOf(c.names);
-    RecordingConsole console;
-    runProgram(*c.profile, fileSystem, console);
-    const std::string script = fileSystem.files[std::string(c.profile->patchScriptFile)];
+    MemoryFileSystem fileSystem = folderWithLists(*c.profile, c.entries, c.names);
+    const std::string script = scriptWrittenIn(*c.profile, fileSystem);
     const bool completed = script.ends_with("%end\r\n");
 
     const EpisodeReport report = checkEpisode(*c.profile, fileSystem);

@@ -16,8 +16,6 @@
 
 #include "check/check_test_support.h"
 #include "check/fit_report.h"
-#include "generator/run_program.h"
-#include "textfiles/memory_file_system.h"
 
 namespace lvltext {
 namespace {
@@ -281,12 +279,8 @@ std::string describe(ListKind list, std::size_t line) {
 TEST(LoaderWarningsTest, EveryLevelSuchALoaderShowsOtherwiseIsWarnedOf) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
-    MemoryFileSystem fileSystem;
-    fileSystem.files[std::string(c.profile->entryListFile)] = listOf(c.entries);
-    fileSystem.files[std::string(c.profile->nameListFile)] = listOf(c.names);
-    RecordingConsole console;
-    runProgram(*c.profile, fileSystem, console);
-    const std::string script = fileSystem.files[std::string(c.profile->patchScriptFile)];
+    MemoryFileSystem fileSystem = folderWithLists(*c.profile, c.entries, c.names);
+    const std::string script = scriptWrittenIn(*c.profile, fileSystem);
     ASSERT_TRUE(script.ends_with("%end\r\n"));
     std::size_t longest = 0;
     for (const std::string_view line : scriptLines(script))
