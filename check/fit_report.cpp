@@ -150,6 +150,8 @@ Placed placeLines(const EpisodeProfile& profile, const ListReading& entries,
 struct Holder {
   std::optional<ListLine> line;
   bool whole = true;
+  /// Whether that stored text holds a NUL byte.
+  bool holdsNul = false;
 };
 
 /// The holder of every placed line, by list and line.
@@ -164,11 +166,14 @@ struct Holders {
 Holders holdersOf(const Placed& placed, const ListReading& entries, const ListReading& names) {
   // The stored text a reused one shares is looked up by its offset: the lines stored new, in
   // order of their offsets (which is the order they were stored in).
-  std::map<std::size_t, ListLine> storedAt;
+  std::map<std::size_t, Holder> storedAt;
   for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
     const auto& lines = list == ListKind::Entries ? placed.entries : placed.names;
+    const ListReading& reading = list == ListKind::Entries ? entries : names;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].isNew) storedAt.emplace(lines[i].offset, ListLine{list, i + 1});
+      if (!lines[i].isNew) continue;
+      storedAt.emplace(lines[i].offset, Holder{ListLine{list, i + 1}, true,
+                                               reading.lines[i].find('\0') != std::string::npos});
     }
   }
   Holders holders;
@@ -178,22 +183,18 @@ Holders holdersOf(const Placed& placed, const ListReading& entries, const ListRe
     auto& found = list == ListKind::Entries ? holders.entries : holders.names;
     found.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].isNew) {
-        found.push_back({ListLine{list, i + 1}, true});
-        continue;
-      }
       // The stored text that holds the offset: the last stored at or before it.
       auto holder = storedAt.upper_bound(lines[i].offset);
       if (holder == storedAt.begin()) {
-        found.push_back({std::nullopt, false});
+        found.push_back({std::nullopt, false, false});
         continue;
       }
       --holder;
-      const ListLine line = holder->second;
+      Holder shared = holder->second;
       const std::string& stored =
-          (line.list == ListKind::Entries ? entries : names).lines[line.line - 1];
-      found.push_back(
-          {line, holder->first == lines[i].offset && stored.size() == reading.lines[i].size()});
+          (shared.line->list == ListKind::Entries ? entries : names).lines[shared.line->line - 1];
+      shared.whole = holder->first == lines[i].offset && stored.size() == reading.lines[i].size();
+      found.push_back(shared);
     }
   }
   return holders;
@@ -389,9 +390,6 @@ struct PlacedLists {
   const ListReading& reading(ListKind list) const {
     return list == ListKind::Entries ? entries : names;
   }
-  const std::string& text(const ListLine& line) const {
-    return reading(line.list).lines[line.line - 1];
-  }
 };
 
 void warnAboutList(const EpisodeProfile& profile, ListKind list, const PlacedLists& lists,
@@ -420,10 +418,7 @@ void warnAboutList(const EpisodeProfile& profile, ListKind list, const PlacedLis
     const bool placed = i < placedLines.size();
     // The stored text with a NUL byte that this line's text is, or is a part of.
     std::optional<ListLine> withNul;
-    if (placed) {
-      const std::optional<ListLine>& holder = lists.holders.of(list)[i].line;
-      if (holder && lists.text(*holder).find('\0') != std::string::npos) withNul = holder;
-    }
+    if (placed && lists.holders.of(list)[i].holdsNul) withNul = lists.holders.of(list)[i].line;
     std::string_view line = lines[i];
     if (i == 0 && line.starts_with(byteOrderMark)) line.remove_prefix(byteOrderMark.size());
     warnAboutBytes(list, i + 1, line, !withNul, warnings);
