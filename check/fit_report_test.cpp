@@ -235,6 +235,28 @@ TEST(FitReportTest, WarningsNameTheirKindListAndLines) {
   EXPECT_EQ(report.warnings[4].length, 27u + 228);
 }
 
+// A warning about a stored text names the levels that share it, the first ten of them, and
+// tells whether each shares it whole or its end.
+TEST(FitReportTest, AWarningAboutAStoredTextNamesTheLevelsThatShareIt) {
+  std::vector<std::string> entries = {"Room #1", "#1"};
+  for (int i = 0; i < 11; ++i) entries.push_back("Room #1");
+  const EpisodeReport report = checkOf(episodeProfile6, entries, {});
+  ASSERT_EQ(report.warnings.size(), 1u);
+  const Warning& warning = report.warnings.front();
+  EXPECT_EQ(warning.kind, WarningKind::HashInText);
+  ASSERT_EQ(warning.sharedBy.size(), 12u);
+  EXPECT_EQ(warning.sharedBy[0], (SharingLine{{ListKind::Entries, 2}, false}));
+  EXPECT_EQ(warning.sharedBy[11], (SharingLine{{ListKind::Entries, 13}, true}));
+  const std::string message = warningMessage(report, warning, {});
+  EXPECT_TRUE(
+      message.ends_with("; levels that share it show it wrong too: level 2's entry text "
+                        "(its end), level 3's entry text, level 4's entry text, level 5's "
+                        "entry text, level 6's entry text, level 7's entry text, level 8's "
+                        "entry text, level 9's entry text, level 10's entry text, level "
+                        "11's entry text, and 2 more"))
+      << message;
+}
+
 // The script on disk is current only when it is byte for byte what the program would write:
 // one letter changed in a list makes a script of the same size stale.
 TEST(FitReportTest, TellsWhatTheScriptOnDiskHolds) {
