@@ -145,20 +145,67 @@ Placed placeLines(const EpisodeProfile& profile, const ListReading& entries,
   return placed;
 }
 
-std::vector<LevelReport> levelsOf(const Placed& placed, const ListReading& entries,
-                                  const ListReading& names, std::size_t& leftOut) {
+/// For one placed line: the line whose stored text it points into (itself when it stored its
+/// text), and whether it is that text whole. No line for a text found in the reserved part.
+struct Holder {
+  std::optional<ListLine> line;
+  bool whole = true;
+  /// Whether that stored text holds a NUL byte.
+  bool holdsNul = false;
+};
+
+/// The holder of every placed line, by list and line.
+struct Holders {
+  std::vector<Holder> entries;
+  std::vector<Holder> names;
+  const std::vector<Holder>& of(ListKind list) const {
+    return list == ListKind::Entries ? entries : names;
+  }
+};
+
+Holders holdersOf(const Placed& placed, const ListReading& entries, const ListReading& names) {
+  // The stored text a reused one shares is looked up by its offset: the lines stored new, in
+  // order of their offsets (which is the order they were stored in).
+  std::map<std::size_t, Holder> storedAt;
+  for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
+    const auto& lines = list == ListKind::Entries ? placed.entries : placed.names;
+    const ListReading& reading = list == ListKind::Entries ? entries : names;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!lines[i].isNew) continue;
+      storedAt.emplace(lines[i].offset, Holder{ListLine{list, i + 1}, true,
+                                               reading.lines[i].find('\0') != std::string::npos});
+    }
+  }
+  Holders holders;
+  for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
+    const auto& lines = list == ListKind::Entries ? placed.entries : placed.names;
+    const ListReading& reading = list == ListKind::Entries ? entries : names;
+    auto& found = list == ListKind::Entries ? holders.entries : holders.names;
+    found.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // The stored text that holds the offset: the last stored at or before it.
+      auto holder = storedAt.upper_bound(lines[i].offset);
+      if (holder == storedAt.begin()) {
+        found.push_back({std::nullopt, false, false});
+        continue;
+      }
+      --holder;
+      Holder shared = holder->second;
+      const std::string& stored =
+          (shared.line->list == ListKind::Entries ? entries : names).lines[shared.line->line - 1];
+      shared.whole = holder->first == lines[i].offset && stored.size() == reading.lines[i].size();
+      found.push_back(shared);
+    }
+  }
+  return holders;
+}
+
+std::vector<LevelReport> levelsOf(const Placed& placed, const Holders& holders,
+                                  const ListReading& entries, const ListReading& names,
+                                  std::size_t& leftOut) {
   const std::size_t levelCount = std::max(placed.entries.size(), placed.names.size());
   const std::size_t listed = std::min(levelCount, listedLevels);
   leftOut = levelCount - listed;
-  // The stored text a reused one shares is looked up by its offset: the lines stored new, in
-  // order of their offsets (which is the order they were stored in).
-  std::map<std::size_t, ListLine> storedAt;
-  for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
-    const auto& lines = list == ListKind::Entries ? placed.entries : placed.names;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].isNew) storedAt.emplace(lines[i].offset, ListLine{list, i + 1});
-    }
-  }
   std::vector<LevelReport> levels;
   levels.reserve(listed);
   for (std::size_t level = 0; level < listed; ++level) {
@@ -168,17 +215,9 @@ std::vector<LevelReport> levelsOf(const Placed& placed, const ListReading& entri
       if (level >= lines.size()) continue;
       const std::string& text = (list == ListKind::Entries ? entries : names).lines[level];
       PlacedText shown{text, lines[level].isNew ? text.size() + 1 : 0, std::nullopt};
-      if (!lines[level].isNew) {
-        // The stored text that holds the offset: the last stored at or before it.
-        auto holder = storedAt.upper_bound(lines[level].offset);
-        if (holder != storedAt.begin()) {
-          --holder;
-          const ListLine line = holder->second;
-          const std::string& stored =
-              (line.list == ListKind::Entries ? entries : names).lines[line.line - 1];
-          shown.sharesWith = line;
-          shown.sharesWhole = holder->first == lines[level].offset && stored.size() == text.size();
-        }
+      if (const Holder& holder = holders.of(list)[level]; !lines[level].isNew && holder.line) {
+        shown.sharesWith = holder.line;
+        shown.sharesWhole = holder.whole;
       }
       (list == ListKind::Entries ? report.entry : report.name) = std::move(shown);
     }
@@ -259,13 +298,18 @@ Warning warningAbout(WarningKind kind, ListKind list, std::size_t line = 0,
   return warning;
 }
 
-/// The bytes of a line that show otherwise in the game than in an editor.
-void warnAboutBytes(ListKind list, std::size_t line, std::string_view text,
+/// The bytes of a line that show otherwise in the game than in an editor; NUL bytes left out
+/// when a warning of their own tells of them.
+void warnAboutBytes(ListKind list, std::size_t line, std::string_view text, bool withNul,
                     std::vector<Warning>& warnings) {
   Warning controls = warningAbout(WarningKind::ControlBytes, list, line);
   Warning high = warningAbout(WarningKind::HighBytes, list, line);
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == 0 && !withNul) {
+      ++i;
+      continue;
+    }
     if (byte < 0x20 || byte == 0x7F) {
       const std::string one(1, text[i]);
       if (std::find(controls.bytes.begin(), controls.bytes.end(), one) == controls.bytes.end()) {
@@ -307,8 +351,50 @@ std::size_t longestScriptLine(const EpisodeProfile& profile, ListKind list, std:
   return isNew ? std::max(pointerLine, textLineLength(address, text)) : pointerLine;
 }
 
-void warnAboutList(const EpisodeProfile& profile, ListKind list, const ListReading& reading,
-                   const std::vector<Placed::Line>& placedLines, std::vector<Warning>& warnings) {
+/// For every line that stored its text, the other lines that point into it, in list order.
+struct Sharers {
+  std::vector<std::vector<SharingLine>> entries;
+  std::vector<std::vector<SharingLine>> names;
+  std::vector<std::vector<SharingLine>>& of(ListKind list) {
+    return list == ListKind::Entries ? entries : names;
+  }
+  const std::vector<std::vector<SharingLine>>& of(ListKind list) const {
+    return list == ListKind::Entries ? entries : names;
+  }
+};
+
+Sharers sharersOf(const Placed& placed, const Holders& holders) {
+  Sharers sharers;
+  sharers.entries.resize(placed.entries.size());
+  sharers.names.resize(placed.names.size());
+  for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
+    const std::vector<Holder>& lines = holders.of(list);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const ListLine line{list, i + 1};
+      if (lines[i].line && *lines[i].line != line) {
+        sharers.of(lines[i].line->list)[lines[i].line->line - 1].push_back({line, lines[i].whole});
+      }
+    }
+  }
+  return sharers;
+}
+
+/// Both lists, and where each of their lines went.
+struct PlacedLists {
+  const ListReading& entries;
+  const ListReading& names;
+  const Placed& placed;
+  const Holders& holders;
+  const Sharers& sharers;
+
+  const ListReading& reading(ListKind list) const {
+    return list == ListKind::Entries ? entries : names;
+  }
+};
+
+void warnAboutList(const EpisodeProfile& profile, ListKind list, const PlacedLists& lists,
+                   std::vector<Warning>& warnings) {
+  const ListReading& reading = lists.reading(list);
   if (!reading.present) {
     warnings.push_back(warningAbout(WarningKind::Missing, list));
     return;
@@ -325,20 +411,40 @@ void warnAboutList(const EpisodeProfile& profile, ListKind list, const ListReadi
   if (lines.size() == 1 && lines.front().find('\r') != std::string::npos) {
     warnings.push_back(warningAbout(WarningKind::CrOnlyLineEnds, list));
   }
+  const std::vector<Placed::Line>& placedLines =
+      list == ListKind::Entries ? lists.placed.entries : lists.placed.names;
   const std::size_t used = linesUsed(profile, list, reading);
   for (std::size_t i = 0; i < used; ++i) {
+    const bool placed = i < placedLines.size();
+    // The stored text with a NUL byte that this line's text is, or is a part of.
+    std::optional<ListLine> withNul;
+    if (placed && lists.holders.of(list)[i].holdsNul) withNul = lists.holders.of(list)[i].line;
     std::string_view line = lines[i];
     if (i == 0 && line.starts_with(byteOrderMark)) line.remove_prefix(byteOrderMark.size());
-    warnAboutBytes(list, i + 1, line, warnings);
-    if (i >= placedLines.size()) continue;
-    const Placed::Line& placed = placedLines[i];
-    if (placed.isNew && lines[i].find('#') != std::string::npos) {
-      warnings.push_back(warningAbout(WarningKind::HashInText, list, i + 1));
-      warnings.back().bytes.emplace_back("#");
+    warnAboutBytes(list, i + 1, line, !withNul, warnings);
+    if (!placed) continue;
+    const Placed::Line& place = placedLines[i];
+    // What some patch loaders do with a text line: told where it is written, naming every line
+    // that shares its text.
+    const auto aboutStoredText = [&](WarningKind kind, std::string bytes) {
+      warnings.push_back(warningAbout(kind, list, i + 1));
+      warnings.back().bytes.push_back(std::move(bytes));
+      warnings.back().sharedBy = lists.sharers.of(list)[i];
+    };
+    if (place.isNew) {
+      if (lines[i].find('#') != std::string::npos) aboutStoredText(WarningKind::HashInText, "#");
+      if (lines[i].find("\\n ") != std::string::npos) {
+        aboutStoredText(WarningKind::BackslashN, "\\n ");
+      }
+      if (withNul) aboutStoredText(WarningKind::NulInText, std::string(1, '\0'));
+    } else if (withNul) {
+      warnings.push_back(warningAbout(WarningKind::NulInText, list, i + 1));
+      warnings.back().bytes.emplace_back(1, '\0');
+      warnings.back().sharesWith = withNul;
     }
     const std::size_t longest =
-        longestScriptLine(profile, list, i, lines[i], placed.offset, placed.isNew);
-    if (longest > longestSafeScriptLine) {
+        longestScriptLine(profile, list, i, lines[i], place.offset, place.isNew);
+    if (longest > longestWholeScriptLine) {
       warnings.push_back(warningAbout(WarningKind::LongScriptLine, list, i + 1));
       warnings.back().length = longest;
     }
@@ -389,7 +495,8 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
   const Placed placed = placeLines(profile, entries, names, {}, true);
   report.used = placed.used;
   report.placedAll = placed.placedAll;
-  report.levels = levelsOf(placed, entries, names, report.levelsLeftOut);
+  const Holders holders = holdersOf(placed, entries, names);
+  report.levels = levelsOf(placed, holders, entries, names, report.levelsLeftOut);
 
   const ProgramScript program = programScript(profile, entries, names);
   report.outcome = program.outcome;
@@ -397,8 +504,10 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
     report.shortenFirst = shortenFirst(profile, placed, entries, names);
   }
 
-  warnAboutList(profile, ListKind::Entries, entries, placed.entries, report.warnings);
-  warnAboutList(profile, ListKind::Names, names, placed.names, report.warnings);
+  const Sharers sharers = sharersOf(placed, holders);
+  const PlacedLists lists{entries, names, placed, holders, sharers};
+  warnAboutList(profile, ListKind::Entries, lists, report.warnings);
+  warnAboutList(profile, ListKind::Names, lists, report.warnings);
 
   report.scriptFoundName =
       scriptFoundName.empty() ? std::string(profile.patchScriptFile) : std::string(scriptFoundName);

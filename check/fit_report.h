@@ -84,14 +84,28 @@ enum class WarningKind {
   ControlBytes,
   /// `bytes` holds each UTF-8 character or other byte of 0x80 and above, in order.
   HighBytes,
-  /// The text holds a "#", where some patch loaders start a comment.
+  /// The stored text holds a "#", where some patch loaders start a comment even inside quotes.
   HashInText,
-  /// The line makes a script line of `length` bytes, more than some patch loaders read.
+  /// The stored text holds "\n" and a space, after which some patch loaders turn every "\n" of
+  /// its script line into a line break.
+  BackslashN,
+  /// The stored text holds a NUL byte, where some patch loaders stop reading its script line;
+  /// or, with `sharesWith`, the line shares such a stored text.
+  NulInText,
+  /// The line makes a script line of `length` bytes, more than some patch loaders read whole.
   LongScriptLine,
   /// Lines `line` to `lastLine` are past the name slots.
   PastNameSlots,
   /// Lines `line` to `lastLine` are empty and end the list.
   EmptyAtEnd,
+};
+
+/// A line whose text points into another line's stored text.
+struct SharingLine {
+  ListLine line;
+  /// True when it is that text whole, false when it is a part of it that runs to its end.
+  bool whole;
+  bool operator==(const SharingLine&) const = default;
 };
 
 struct Warning {
@@ -103,6 +117,11 @@ struct Warning {
   std::vector<std::string> bytes;
   std::size_t length = 0;
   std::string detail;
+  /// For a warning about a stored text: the other lines that point into it, which the game then
+  /// shows wrong too.
+  std::vector<SharingLine> sharedBy;
+  /// For a warning about a line that points into another's stored text: that line.
+  std::optional<ListLine> sharesWith;
 };
 
 /// What a patch script found on disk holds, against what the program would write now.
@@ -137,8 +156,9 @@ struct EpisodeReport {
 inline constexpr std::size_t placingLimit = 1024 * 1024;
 /// Levels listed at most.
 inline constexpr std::size_t listedLevels = 1000;
-/// Script lines longer than this are not read whole by some patch loaders.
-inline constexpr std::size_t longestSafeScriptLine = 255;
+/// Some patch loaders read a script line into 256 bytes that must hold its CR too: a line of
+/// more bytes than this before its CR LF is never read whole, and they never end reading.
+inline constexpr std::size_t longestWholeScriptLine = 254;
 
 /// Checks the lists' lines as the episode's program would handle them; `script` is the bytes
 /// of the patch script found on disk, if any, under `scriptFoundName`.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,9 +22,7 @@ using namespace std::string_literals;
 
 EpisodeReport checkOf(const EpisodeProfile& profile, const std::vector<std::string>& entries,
                       const std::vector<std::string>& names) {
-  MemoryFileSystem fileSystem;
-  fileSystem.files[std::string(profile.entryListFile)] = listOf(entries);
-  fileSystem.files[std::string(profile.nameListFile)] = listOf(names);
+  MemoryFileSystem fileSystem = folderWithLists(profile, entries, names);
   return checkEpisode(profile, fileSystem);
 }
 
@@ -78,12 +77,8 @@ TEST(FitReportTest, RoomFiguresAreTheBytesTheProgramStores) {
       {&episodeProfile6, {"a\0\0"s, "\0\0"s, "b", "\0\0"s}, {"\0"s}},
   };
   for (const Case& c : cases) {
-    MemoryFileSystem fileSystem;
-    fileSystem.files[std::string(c.profile->entryListFile)] = listOf(c.entries);
-    fileSystem.files[std::string(c.profile->nameListFile)] = listOf(c.names);
-    RecordingConsole console;
-    runProgram(*c.profile, fileSystem, console);
-    const std::string script = fileSystem.files[std::string(c.profile->patchScriptFile)];
+    MemoryFileSystem fileSystem = folderWithLists(*c.profile, c.entries, c.names);
+    const std::string script = scriptWrittenIn(*c.profile, fileSystem);
     const bool completed = script.ends_with("%end\r\n");
 
     const EpisodeReport report = checkEpisode(*c.profile, fileSystem);
@@ -216,8 +211,8 @@ TEST(FitReportTest, WarningsNameTheirKindListAndLines) {
   entries[2] = "Caf\xC3\xA9 \xE9 \xED\xA0\x80";
   entries[3] = "Room #1";
   entries[4] = "Room #1";
-  entries[5] = std::string(229, 'L');
-  entries[6] = std::string(228, 'l');
+  entries[5] = std::string(228, 'L');
+  entries[6] = std::string(227, 'l');
   entries[29] = "Last \xC3\xA9";
   std::vector<std::string> names(27, "Name");
   names[24] = "";
@@ -237,7 +232,29 @@ TEST(FitReportTest, WarningsNameTheirKindListAndLines) {
   // An encoded surrogate is no character: its three bytes are told one by one.
   EXPECT_EQ(report.warnings[2].bytes,
             (std::vector<std::string>{"\xC3\xA9", "\xE9", "\xED", "\xA0", "\x80"}));
-  EXPECT_EQ(report.warnings[4].length, 27u + 229);
+  EXPECT_EQ(report.warnings[4].length, 27u + 228);
+}
+
+// A warning about a stored text names the levels that share it, the first ten of them, and
+// tells whether each shares it whole or its end.
+TEST(FitReportTest, AWarningAboutAStoredTextNamesTheLevelsThatShareIt) {
+  std::vector<std::string> entries = {"Room #1", "#1"};
+  for (int i = 0; i < 11; ++i) entries.push_back("Room #1");
+  const EpisodeReport report = checkOf(episodeProfile6, entries, {});
+  ASSERT_EQ(report.warnings.size(), 1u);
+  const Warning& warning = report.warnings.front();
+  EXPECT_EQ(warning.kind, WarningKind::HashInText);
+  ASSERT_EQ(warning.sharedBy.size(), 12u);
+  EXPECT_EQ(warning.sharedBy[0], (SharingLine{{ListKind::Entries, 2}, false}));
+  EXPECT_EQ(warning.sharedBy[11], (SharingLine{{ListKind::Entries, 13}, true}));
+  const std::string message = warningMessage(report, warning, {});
+  EXPECT_TRUE(
+      message.ends_with("; levels that share it show it wrong too: level 2's entry text "
+                        "(its end), level 3's entry text, level 4's entry text, level 5's "
+                        "entry text, level 6's entry text, level 7's entry text, level 8's "
+                        "entry text, level 9's entry text, level 10's entry text, level "
+                        "11's entry text, and 2 more"))
+      << message;
 }
 
 // The script on disk is current only when it is byte for byte what the program would write:
@@ -324,6 +341,75 @@ TEST(FitReportTest, TheTextViewShowsCharactersWhereTheTerminalCan) {
   EXPECT_EQ(plain.find('\xC3'), std::string::npos);
 }
 
+// Texts that fill the room exactly fit: both views say "0 left" and offer nothing to shorten;
+// one byte more is over, with something to shorten.
+TEST(FitReportTest, TextsThatFillTheRoomExactlyFit) {
+  for (const EpisodeProfile* profile : {&episodeProfile5, &episodeProfile6}) {
+    const std::size_t room = profile->namespaceLimit - profile->reservedPrefixLength;
+    for (const std::size_t over : {0u, 1u}) {
+      // "Entry" and "Name" take 6 and 5 bytes, the long text its length and 1.
+      const EpisodeReport report =
+          checkOf(*profile, {"Entry", std::string(room - 12 + over, 'x')}, {"Name"});
+      ASSERT_EQ(report.used, room + over);
+      const std::string figures = std::to_string(room + over) + " of " + std::to_string(room);
+      const std::string text = reportText(report, {});
+      const auto json = nlohmann::json::parse(reportJson({report}))["episodes"][0];
+      EXPECT_EQ(json["room"], nlohmann::json({{"used", room + over}, {"available", room}}));
+      if (over == 0) {
+        EXPECT_TRUE(report.fits());
+        EXPECT_NE(text.find("Room: " + figures + " bytes used, 0 left\n"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Shorten first"), std::string::npos) << text;
+        EXPECT_EQ(json["fits"], true);
+        EXPECT_EQ(json["shortenFirst"], nlohmann::json::array());
+      } else {
+        EXPECT_FALSE(report.fits());
+        EXPECT_NE(text.find("Room: " + figures + " bytes used, 1 over\n"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Over by 1 byte. Shorten first:\n"), std::string::npos) << text;
+        EXPECT_EQ(json["fits"], false);
+        EXPECT_FALSE(json["shortenFirst"].empty());
+      }
+    }
+  }
+}
+
+// A warning about a whole list, missing, unreadable or with CR-only line ends, names no line:
+// in JSON its "line" and "lastLine" are null, and the text view names the list alone.
+TEST(FitReportTest, AWarningAboutAWholeListNamesNoLine) {
+  struct Case {
+    std::optional<std::string> entries;
+    std::size_t failingRead;
+    WarningKind kind;
+    const char* kindName;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0, WarningKind::Missing, "missing"},
+      {std::string(100000, 'e') + "\r\n", 2, WarningKind::Unreadable, "unreadable"},
+      {"One\rTwo\rThree\r", 0, WarningKind::CrOnlyLineEnds, "crOnlyLineEnds"},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fileSystem;
+    if (c.entries) fileSystem.files["5ENTER.TXT"] = *c.entries;
+    fileSystem.files["5NAMES.TXT"] = "Name\r\n";
+    fileSystem.failingRead = c.failingRead;
+    const EpisodeReport report = checkEpisode(episodeProfile5, fileSystem);
+    const auto warning = std::find_if(report.warnings.begin(), report.warnings.end(),
+                                      [&](const Warning& w) { return w.kind == c.kind; });
+    ASSERT_NE(warning, report.warnings.end()) << c.kindName;
+    const auto json = nlohmann::json::parse(reportJson({report}))["episodes"][0]["warnings"];
+    const auto shown = std::find_if(json.begin(), json.end(),
+                                    [&](const auto& w) { return w["kind"] == c.kindName; });
+    ASSERT_NE(shown, json.end()) << c.kindName;
+    EXPECT_EQ((*shown)["list"], "entries");
+    EXPECT_TRUE((*shown)["line"].is_null()) << c.kindName;
+    EXPECT_TRUE((*shown)["lastLine"].is_null()) << c.kindName;
+    const std::string message = (*shown)["message"];
+    EXPECT_NE(reportText(report, {}).find("  5ENTER.TXT: " + message + "\n"), std::string::npos)
+        << c.kindName;
+  }
+}
+
 // The JSON view gives every text's exact bytes, and the figures and lists of the model.
 TEST(FitReportTest, TheJsonViewGivesTheModelWithExactBytes) {
   const EpisodeReport over =
@@ -353,9 +439,17 @@ TEST(FitReportTest, TheJsonViewGivesTheModelWithExactBytes) {
                             {"line", 1},
                             {"frees", 8},
                             {"alsoAt", {{{"list", "names"}, {"line", 1}}}}}));
-  EXPECT_EQ(five["warnings"][0]["kind"], "controlBytes");
-  EXPECT_EQ(five["warnings"][0]["line"], 1);
-  EXPECT_EQ(five["warnings"][0]["bytes"]["hex"], "00");
+  // The NUL byte is told as what some patch loaders do with it, at the name that shares the
+  // text too, and no longer among the control bytes.
+  std::vector<nlohmann::json> warned;
+  for (const auto& warning : five["warnings"]) {
+    if (warning["line"] != 1) continue;
+    warned.push_back({warning["kind"], warning["list"], warning["line"], warning["bytes"]["hex"]});
+  }
+  EXPECT_EQ(warned, (std::vector<nlohmann::json>{{"highBytes", "entries", 1, "FF"},
+                                                 {"nulInText", "entries", 1, "00"},
+                                                 {"highBytes", "names", 1, "FF"},
+                                                 {"nulInText", "names", 1, "00"}}));
   EXPECT_EQ(json["episodes"][1]["fits"], true);
   EXPECT_EQ(json["episodes"][1]["verdict"],
             "The texts fit, with 1 warning above: lvltext6 writes a complete patch script.");

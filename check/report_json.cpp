@@ -75,6 +75,10 @@ const char* kindName(WarningKind kind) {
       return "highBytes";
     case WarningKind::HashInText:
       return "hashInText";
+    case WarningKind::BackslashN:
+      return "backslashN";
+    case WarningKind::NulInText:
+      return "nulInText";
     case WarningKind::LongScriptLine:
       return "longScriptLine";
     case WarningKind::PastNameSlots:

@@ -13,6 +13,8 @@ constexpr std::size_t barWidth = 40;
 constexpr std::size_t longestShownLine = 100;
 // A file that is no list at all can give a warning on every line; the first ones tell enough.
 constexpr std::size_t listedWarnings = 200;
+// The lines that share a stored text, named in a warning about it.
+constexpr std::size_t listedSharingLines = 10;
 
 std::string hexByte(unsigned char byte) {
   char text[3];
@@ -79,6 +81,24 @@ std::string joined(const std::vector<std::string>& parts) {
   std::string all;
   for (const std::string& part : parts) all += (all.empty() ? "" : ", ") + part;
   return all;
+}
+
+/// "; levels that share it show it wrong too: ...", naming them, a part of it with
+/// `partNote` in brackets; or nothing when no other line shares the stored text.
+std::string sharersPart(const Warning& warning, std::string_view partNote) {
+  if (warning.sharedBy.empty()) return {};
+  std::vector<std::string> names;
+  for (const SharingLine& sharing :
+       std::span(warning.sharedBy).first(std::min(warning.sharedBy.size(), listedSharingLines))) {
+    names.push_back(textOfLine(sharing.line));
+    if (!sharing.whole) names.back().append(" (").append(partNote).append(")");
+  }
+  if (names.size() < warning.sharedBy.size()) {
+    names.push_back("and " + std::to_string(warning.sharedBy.size() - names.size()) + " more");
+  }
+  return std::string(warning.sharedBy.size() == 1 ? "; a level that shares it shows it"
+                                                  : "; levels that share it show it") +
+         " wrong too: " + joined(names);
 }
 
 /// A text as the game shows it: its lines, each quoted; a very long one cut short.
@@ -173,12 +193,32 @@ std::string warningMessage(const EpisodeReport& report, const Warning& warning,
              joined(names);
     }
     case WarningKind::HashInText:
-      return "holds a #, after which some patch loaders take the rest of the script line as a "
-             "comment, even inside quotes, and lose the rest of the text";
+      return "holds a #, where some patch loaders start a comment, even inside quotes: they lose "
+             "the whole quoted piece that holds it and the text's closing NUL, so from that "
+             "piece on the game shows whatever bytes were there before" +
+             sharersPart(warning, "its end");
+    case WarningKind::BackslashN:
+      return "holds \\n followed by a space, so some patch loaders turn every \\n of its script "
+             "line into a line break: the game shows a line break instead of \\n, and the text "
+             "is shorter" +
+             sharersPart(warning, "its end, shifted");
+    case WarningKind::NulInText:
+      if (warning.sharesWith) {
+        return "shares " + textOfLine(*warning.sharesWith) +
+               ", which holds a NUL byte, where some patch loaders stop reading its script line: "
+               "nothing of that text is written from the quoted piece with the NUL on, so the "
+               "game shows whatever bytes were there before here too";
+      }
+      return "holds a NUL byte, where some patch loaders stop reading its script line: the quoted "
+             "piece that holds it is never closed, so nothing of the text is written from that "
+             "piece on and the game shows whatever bytes were there before, not the text up to "
+             "the NUL" +
+             sharersPart(warning, "its end");
     case WarningKind::LongScriptLine:
       return "makes a script line of " + std::to_string(warning.length) +
-             " bytes; some patch loaders read no further than " +
-             std::to_string(longestSafeScriptLine) + " bytes into a line";
+             " bytes before its CR LF; some patch loaders never read a line of more than " +
+             std::to_string(longestWholeScriptLine) +
+             " bytes whole and then never end reading the script: the game never starts";
     case WarningKind::PastNameSlots: {
       const std::string slots = std::to_string(nameSlotCount(*report.profile));
       std::string message = "past the ";
