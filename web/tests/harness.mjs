@@ -112,7 +112,8 @@ export async function saveListsInto(page, directory) {
 export async function rowsOf(page) {
   return page.evaluate(() => {
     const work = window.lvltextPage.work();
-    const hex = (rows) => rows.map((row) => Array.from(row, (b) => b.toString(16).padStart(2, '0')).join(''));
+    // An empty line held only to reach a later one is null.
+    const hex = (rows) => rows.map((row) => Array.from(row || [], (b) => b.toString(16).padStart(2, '0')).join(''));
     return { episode: work.episode, entries: hex(work.entries.rows), names: hex(work.names.rows) };
   });
 }
