@@ -190,7 +190,7 @@
     stepBack(entry, false);
     sealTyping();
     showHistory();
-    showMessages([`Undone: ${entry.label}.`], false, [{ label: 'Redo', run: redo }]);
+    showMessages([`Undone: ${entry.label}.`], false, [{ label: 'Redo', name: `Redo ${entry.label}`, run: redo }]);
   }
 
   function redo() {
@@ -200,7 +200,16 @@
     stepBack(entry, true);
     sealTyping();
     showHistory();
-    showMessages([`Redone: ${entry.label}.`], false, [{ label: 'Undo', run: undo }]);
+    showMessages([`Redone: ${entry.label}.`], false, [wayBack()]);
+  }
+
+  /// The button beside a message that takes back the change it tells of, and whatever came after.
+  function wayBack() {
+    const entry = history.done[history.done.length - 1];
+    return {
+      label: 'Undo', name: `Undo ${entry.label}`,
+      run: () => { while (history.done.includes(entry)) undo(); },
+    };
   }
 
   function showHistory() {
@@ -445,7 +454,7 @@
     const what = describePiece(index[id]);
     const left = isEmpty(work) ? '' : ' The work you had here is kept too.';
     startPiece(id, 'resuming kept work', null);
-    showMessages([`Resumed the kept work: ${what}.${left}`], false, [{ label: 'Undo', run: undo }]);
+    showMessages([`Resumed the kept work: ${what}.${left}`], false, [wayBack()]);
   }
 
   function discard(id) {
@@ -472,7 +481,7 @@
       redo: drop,
     });
     drop();
-    showMessages([`Discarded the kept work: ${what}.`], false, [{ label: 'Undo', run: undo }]);
+    showMessages([`Discarded the kept work: ${what}.`], false, [wayBack()]);
   }
 
   // Tabs: a tab that opens a piece asks whether another tab has it open, and is told so. A piece
@@ -629,6 +638,7 @@
       button.type = 'button';
       button.className = 'message-action';
       button.textContent = action.label;
+      if (action.name) button.setAttribute('aria-label', action.name);
       button.addEventListener('click', action.run);
       p.appendChild(button);
     }
@@ -944,10 +954,11 @@
   function onInput(event) {
     const input = event.target;
     if (input.tagName !== 'INPUT' || !input.dataset.list) return;
-    setRow(input.dataset.list, Number(input.dataset.index), TextBytes.encodeText(input.value), input);
+    setRow(input.dataset.list, Number(input.dataset.index), TextBytes.encodeText(input.value), input, true);
   }
 
-  function setRow(list, index, bytes, source) {
+  /// The field `source` now holds `bytes`: typed (grouped with the keys before it) or pasted.
+  function setRow(list, index, bytes, source, typed) {
     const rows = work[list].rows.slice();
     // An empty field past the end of its list adds no line.
     if (index >= rows.length && bytes.length === 0) return;
@@ -960,13 +971,14 @@
     rows[index] = bytes;
     const id = fieldId(list, index);
     transact({ [list]: { rows } },
-             { label: `typing in ${where(list, index + 1)}`, typing: id, focus: id }, source);
+             { label: `${typed ? 'typing' : 'pasting'} in ${where(list, index + 1)}`, typing: typed ? id : null, focus: id },
+             source);
     if (gaps.length > 0) {
       showMessages([`${where(list, index + 1)[0].toUpperCase()}${where(list, index + 1).slice(1)} ` +
                     `needs ${plural(gaps.length, 'empty line')} before it in the list: ` +
                     `level${gaps.length === 1 ? '' : 's'} ${gaps.join(', ')} will show an empty ` +
                     `${listTitle[list]} in the game instead of ${gaps.length === 1 ? 'its' : 'their'} own.`],
-                   false, [{ label: 'Undo', run: undo }]);
+                   false, [wayBack()]);
     }
   }
 
@@ -979,10 +991,10 @@
     event.preventDefault();
     const lines = text.replace(/(\r\n|\r|\n)$/, '').split(/\r\n|\r|\n/);
     input.setRangeText(lines.join('_'), input.selectionStart, input.selectionEnd, 'end');
-    input.dispatchEvent(new Event('input', { bubbles: true }));
+    setRow(input.dataset.list, Number(input.dataset.index), TextBytes.encodeText(input.value), input, false);
     if (lines.length > 1) {
       showMessages([`Pasted ${lines.length} lines into ${where(input.dataset.list, Number(input.dataset.index) + 1)}, ` +
-                    'joined by _, the game\'s line break.'], false, [{ label: 'Undo', run: undo }]);
+                    'joined by _, the game\'s line break.'], false, [wayBack()]);
     }
   }
 
@@ -990,7 +1002,7 @@
     const count = levelCount();
     transact({ levels: count + 1 }, { label: `adding level ${count + 1}`, focus: fieldId('entries', count) });
     $(fieldId('entries', count)).focus();
-    showMessages([`Added level ${count + 1}.`], false, [{ label: 'Undo', run: undo }]);
+    showMessages([`Added level ${count + 1}.`], false, [wayBack()]);
   }
 
   /// A new level at `at`; the levels from there on move down one. A list that goes on past it
@@ -1005,7 +1017,7 @@
     transact(target, { label: `inserting level ${at + 1}`, focus: id });
     $(id).focus();
     const moved = at + 1 < levelCount() ? ` Levels ${at + 2} to ${levelCount()} moved down one.` : '';
-    showMessages([`Inserted level ${at + 1}.${moved}`], false, [{ label: 'Undo', run: undo }]);
+    showMessages([`Inserted level ${at + 1}.${moved}`], false, [wayBack()]);
   }
 
   function moveLevel(from, to) {
@@ -1024,7 +1036,7 @@
     if (!transact(target, { label })) return;
     focus.focus();
     showMessages([`Moved level ${from + 1} ${to < from ? 'up' : 'down'}: it is level ${to + 1} now, ` +
-                  `and level ${to + 1} is level ${from + 1}.`], false, [{ label: 'Undo', run: undo }]);
+                  `and level ${to + 1} is level ${from + 1}.`], false, [wayBack()]);
   }
 
   function removeLevel(at) {
@@ -1037,7 +1049,7 @@
     const count = levelCount();
     if (count > 0) $(fieldId('entries', Math.min(at, count - 1))).focus();
     else $('add-level').focus();
-    showMessages([`Removed level ${at + 1}.`], false, [{ label: 'Undo', run: undo }]);
+    showMessages([`Removed level ${at + 1}.`], false, [wayBack()]);
   }
 
   function startEmpty() {
@@ -1046,14 +1058,14 @@
     startPiece(newId(), 'starting empty', null);
     showKept();
     showMessages([`Started empty. The work you had (${what}) is kept under "Kept work".`], false,
-                 [{ label: 'Undo', run: undo }]);
+                 [wayBack()]);
   }
 
   function switchEpisode(episode) {
     if (episode === work.episode) return;
     transact({ episode }, { label: `switching to episode ${episode}` });
     showMessages([`Switched to episode ${episode}: the same levels now make ${profile.patchScriptFile} ` +
-                  `for ${profile.program}.`], false, [{ label: 'Undo', run: undo }]);
+                  `for ${profile.program}.`], false, [wayBack()]);
   }
 
   // ---- files ----
@@ -1166,7 +1178,6 @@
       showMessages(messages, failed);
       return false;
     }
-    const actions = [{ label: 'Undo', run: undo }];
     const label = `opening ${opened.map((list) => lists[list].name).join(' and ')}`;
     if (isEmpty(work)) {
       transact({ episode, levels: 0, ...loaded }, { label });
@@ -1192,7 +1203,7 @@
       }
       transact(loaded, { label });
     }
-    showMessages(messages, failed, actions);
+    showMessages(messages, failed, [wayBack()]);
     return true;
   }
 
@@ -1297,9 +1308,15 @@
       showMessages([reason], true);
       return;
     }
+    if (isEmpty(work) && !window.confirm(
+      `There are no levels: ${profile.entryListFile} and ${profile.nameListFile} would be saved ` +
+      `empty, and ${profile.patchScriptFile} would change no text. They would replace the ones ` +
+      'you have. Save them anyway?')) {
+      showMessages(['Nothing was saved.']);
+      return;
+    }
     const files = [{ name: profile.patchScriptFile, bytes: script() }];
     for (const list of listKinds) {
-      if (!emptyListConfirmed(list)) continue;
       files.push({ name: list === 'entries' ? profile.entryListFile : profile.nameListFile, bytes: listBytes(list) });
     }
     let names;
