@@ -1184,8 +1184,9 @@
     } else if (episode !== work.episode) {
       const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: piece.changedAt });
       const id = newId();
+      // The new piece starts as switchTo makes it: empty, in this piece's episode.
       const before = work;
-      work = emptyWork(episode);
+      work = emptyWork(work.episode);
       const change = changeTo({ episode, ...loaded });
       work = before;
       startPiece(id, label, change);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  launch, openPage, settled, downloadFrom, temporaryDirectory, runProgram, saveListsInto,
+  launch, openPage, openLists, listsOf, settled, downloadFrom, temporaryDirectory, runProgram, saveListsInto,
   checkedReport, pageReport, dataDir,
 } from './harness.mjs';
 
@@ -14,15 +14,7 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-const listsOf = (scenario, names) => names.map((name) => path.join(dataDir, scenario, 'input', name));
 const workedExample = listsOf('worked_example_6', ['6ENTER.TXT', '6NAMES.TXT']);
-
-async function openLists(page, files) {
-  await page.evaluate(() => { document.querySelector('#messages').textContent = ''; });
-  await page.setInputFiles('#open-files', files);
-  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
-  await settled(page);
-}
 
 /// Everything a change can alter: the episode, each list's rows (null for an empty line held
 /// only to reach a later one), the levels shown and the text of every field.
