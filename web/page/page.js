@@ -673,33 +673,25 @@
     return `${list}-${index + 1}`;
   }
 
-  function buildField(list, index) {
+  function makeField(list) {
     const field = document.createElement('div');
     field.className = 'field ' + list;
-    const id = fieldId(list, index);
     const label = document.createElement('label');
-    label.htmlFor = id;
     label.textContent = list === 'entries' ? 'Entry text' : 'Name';
     const input = document.createElement('input');
     input.type = 'text';
-    input.id = id;
     input.spellcheck = false;
     input.autocomplete = 'off';
     input.dataset.list = list;
-    input.dataset.index = String(index);
-    input.setAttribute('aria-describedby', `${id}-info ${id}-gap ${id}-warnings`);
     const info = document.createElement('div');
     info.className = 'info';
-    info.id = `${id}-info`;
     const gap = document.createElement('p');
     gap.className = 'gap';
-    gap.id = `${id}-gap`;
     const shown = document.createElement('div');
     shown.className = 'shown';
     shown.setAttribute('aria-label', 'As the game shows it');
     const warnings = document.createElement('ul');
     warnings.className = 'warnings';
-    warnings.id = `${id}-warnings`;
     field.append(label, input, info, gap, shown, warnings);
     return field;
   }
@@ -712,26 +704,52 @@
     ['remove', 'Remove', (n) => `Remove level ${n}`],
   ];
 
-  function buildLevel(index) {
+  function makeLevel() {
     const item = document.createElement('li');
     item.className = 'level';
-    item.id = `level-${index + 1}`;
     const heading = document.createElement('h3');
-    heading.textContent = `Level ${index + 1}`;
+    heading.textContent = 'Level';
     const actions = document.createElement('span');
     actions.className = 'level-actions';
-    for (const [action, text, label] of levelActions) {
+    for (const [action, text] of levelActions) {
       const button = document.createElement('button');
       button.type = 'button';
       button.className = action;
       button.dataset.action = action;
-      button.dataset.index = String(index);
       button.textContent = text;
-      button.setAttribute('aria-label', label(index + 1));
       actions.appendChild(button);
     }
     heading.appendChild(actions);
-    item.append(heading, buildField('entries', index), buildField('names', index));
+    item.append(heading, makeField('entries'), makeField('names'));
+    return item;
+  }
+
+  // One level's elements are made once and copied for each level: a list of a thousand levels
+  // is shown sooner.
+  let levelTemplate = null;
+
+  function buildLevel(index) {
+    if (!levelTemplate) levelTemplate = makeLevel();
+    const item = levelTemplate.cloneNode(true);
+    const number = index + 1;
+    item.id = `level-${number}`;
+    const [heading, ...fields] = item.children;
+    heading.firstChild.data = `Level ${number}`;
+    Array.from(heading.lastElementChild.children).forEach((button, i) => {
+      button.dataset.index = String(index);
+      button.setAttribute('aria-label', levelActions[i][2](number));
+    });
+    fields.forEach((field, i) => {
+      const id = fieldId(listKinds[i], index);
+      const [label, input, info, gap, , warnings] = field.children;
+      label.htmlFor = id;
+      input.id = id;
+      input.dataset.index = String(index);
+      input.setAttribute('aria-describedby', `${id}-info ${id}-gap ${id}-warnings`);
+      info.id = `${id}-info`;
+      gap.id = `${id}-gap`;
+      warnings.id = `${id}-warnings`;
+    });
     return item;
   }
 
@@ -827,7 +845,7 @@
         setText($(`${id}-info`), ignored
           ? `Ignored: the game has ${profile.nameSlots} name slots.`
           : describeText(text, list, index));
-        setItems(field.querySelector('.shown'), 'span', text && !ignored ? text.shown : []);
+        setItems(field.children[4] /* .shown */, 'span', text && !ignored ? text.shown : []);
         const warningList = $(`${id}-warnings`);
         const warnings = warningsAt.get(`${list}-${index + 1}`) || [];
         setItems(warningList, 'li', warnings.map((warning) => warning.message),
