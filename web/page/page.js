@@ -308,6 +308,7 @@
         index[piece.id] = { episode: work.episode, levels: levelCount(), changedAt: piece.changedAt,
                             saved: piece.saved, revision: piece.revision };
       }
+      pruneSaved(index);
       localStorage.setItem(indexKey, JSON.stringify(index));
       sessionStorage.setItem(tabKey, piece.id);
       piece.unstored = false;
@@ -315,6 +316,15 @@
       showMessages([`Your work could not be kept in this browser's storage (${error.message}); ` +
                     'save the lists before you close the page.'], true);
     }
+  }
+
+  // Saved work is in its files: only the latest few saved pieces stay kept here too.
+  const mostSavedPieces = 20;
+
+  function pruneSaved(index) {
+    const saved = Object.keys(index).filter((id) => index[id].saved && id !== piece.id)
+      .sort((a, b) => index[b].changedAt - index[a].changedAt);
+    for (const id of saved.slice(mostSavedPieces)) removeStored(id, index);
   }
 
   /// The stored piece `id` as a work value, or null.

@@ -111,6 +111,25 @@ test('a change that replaces or drops work says so, with the way back beside it'
   await page.context().close();
 });
 
+test('the history\'s and the levels\' controls are named by what they do and to which level', async () => {
+  const page = await openPage(browser);
+  await openLists(page, workedExample);
+  for (const name of ['Insert a level before level 1', 'Insert a level after level 4', 'Move level 3 up',
+                      'Move level 2 down', 'Remove level 4', 'Redo: nothing to redo']) {
+    assert.equal(await page.getByRole('button', { name, exact: true }).count(), 1, name);
+  }
+  assert.equal(await page.getAttribute('#undo', 'aria-label'), 'Undo opening 6ENTER.TXT and 6NAMES.TXT');
+  await page.getByRole('button', { name: 'Move level 3 up', exact: true }).click();
+  // Said in the one polite status region, with the way back beside it.
+  const status = page.getByRole('status');
+  assert.equal(await status.getAttribute('aria-live'), 'polite');
+  assert.match(await status.textContent(), /^Moved level 3 up: it is level 2 now, and level 2 is level 3\./);
+  assert.equal(await status.getByRole('button', { name: 'Undo moving level 3 up', exact: true }).count(), 1);
+  // The keyboard stays on the level moved, so that it can be moved on.
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Move level 2 up');
+  await page.context().close();
+});
+
 test('typing is one step per field until a pause; undo and redo keep to their field', async () => {
   const page = await openPage(browser);
   await openLists(page, workedExample);
