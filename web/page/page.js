@@ -161,7 +161,7 @@
     return true;
   }
 
-  function stepBack(entry, forward) {
+  function replay(entry, forward) {
     if (entry.change) {
       const change = forward ? entry.change : invert(entry.change);
       apply(change);
@@ -183,24 +183,25 @@
     if (top) top.time = -Infinity;
   }
 
-  function undo() {
-    const entry = history.done.pop();
+  /// Undoes the last change, or, `forward`, redoes the last one undone.
+  function step(forward) {
+    const [from, to] = forward ? [history.undone, history.done] : [history.done, history.undone];
+    const entry = from.pop();
     if (!entry) return;
-    history.undone.push(entry);
-    stepBack(entry, false);
+    to.push(entry);
+    replay(entry, forward);
     sealTyping();
     showHistory();
-    showMessages([`Undone: ${entry.label}.`], false, [{ label: 'Redo', name: `Redo ${entry.label}`, run: redo }]);
+    showMessages([`${forward ? 'Redone' : 'Undone'}: ${entry.label}.`], false,
+                 [forward ? wayBack() : { label: 'Redo', name: `Redo ${entry.label}`, run: redo }]);
+  }
+
+  function undo() {
+    step(false);
   }
 
   function redo() {
-    const entry = history.undone.pop();
-    if (!entry) return;
-    history.done.push(entry);
-    stepBack(entry, true);
-    sealTyping();
-    showHistory();
-    showMessages([`Redone: ${entry.label}.`], false, [wayBack()]);
+    step(true);
   }
 
   /// The button beside a message that takes back the change it tells of, and whatever came after.
