@@ -57,7 +57,7 @@ async function measure(entryText) {
   console.log(`  undo and redo of that typing, until shown: ${summary(times.undone)}`);
 }
 
-/// Opening a list of 1000 lines, dropped on the page, until its report and rows are shown.
+/// Opening a list of 1000 lines, dropped on an empty page, until its report and rows are shown.
 async function measureOpening() {
   const times = await page.evaluate(async (count) => {
     const times = [];
@@ -66,6 +66,12 @@ async function measureOpening() {
       for (let line = 1; line <= 1000; line++) lines.push(`Level ${line}: the long way round_past the ${line * 7 + i} mark`);
       const data = new DataTransfer();
       data.items.add(new File([lines.join('\r\n') + '\r\n'], '6ENTER.TXT'));
+      // Into an empty page each time, as a modder opens a list: every level is drawn anew. The
+      // pieces of work the benchmark leaves would fill the browser's storage.
+      document.getElementById('start-empty').click();
+      localStorage.clear();
+      await window.lvltextPage.whenSettled();
+      await new Promise((resolve) => setTimeout(resolve, 50));
       document.querySelector('#messages').textContent = '';
       const start = performance.now();
       document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
@@ -86,6 +92,5 @@ console.log('One keystroke on 25 entry texts and 25 names (one frame at 60 Hz is
 // Texts that fit, and longer ones that do not: then the check also works out what to shorten.
 await measure((level) => `Level ${level}: mind the gap_and the rocks`);
 await measure((level) => `Level ${level}: mind the gap_and the rocks at the ${level * 7} mark`);
-await page.click('#start-empty');
 await measureOpening();
 await browser.close();
