@@ -282,7 +282,7 @@
         const before = piece.id;
         piece = { ...piece, id: newId(), revision: 0 };
         storedFiles = { entries: undefined, names: undefined };
-        sessionStorage.setItem(tabKey, piece.id);
+        rememberTabPiece();
         showMessages(['This work was also changed in another tab. Both are kept: this tab\'s ' +
                       'changes now make a piece of their own, and the other tab\'s are under ' +
                       '"Kept work".'], false);
@@ -311,7 +311,7 @@
       }
       pruneSaved(index);
       localStorage.setItem(indexKey, JSON.stringify(index));
-      sessionStorage.setItem(tabKey, piece.id);
+      rememberTabPiece();
       piece.unstored = false;
     } catch (error) {
       showMessages([`Your work could not be kept in this browser's storage (${error.message}); ` +
@@ -357,13 +357,13 @@
     piece = { id, revision: stored ? stored.revision : 0, unstored: false,
               changedAt: stored ? stored.changedAt : Date.now(), saved: stored ? stored.saved : false };
     storedFiles = { entries: work.entries.original, names: work.names.original };
-    sessionStorage.setItem(tabKey, id);
+    rememberTabPiece();
     announcePresence();
     redraw();
     return stored;
   }
 
-  /// A step into another piece of work, this one kept: `then` fills the new piece, if given.
+  /// A step into another piece of work, this one kept; `change`, if given, fills the new piece.
   function startPiece(id, label, change) {
     const from = piece.id;
     storeNow();
@@ -391,9 +391,32 @@
     record(entry);
   }
 
+  /// The tab's piece, for its reloads. A browser that keeps nothing for a page from a file
+  /// (storage turned off) still lets the page work, without keeping it.
+  function rememberTabPiece() {
+    try {
+      sessionStorage.setItem(tabKey, piece.id);
+    } catch (error) {
+      // Nothing to remember it in.
+    }
+  }
+
+  function tabPiece() {
+    try {
+      return sessionStorage.getItem(tabKey);
+    } catch (error) {
+      return null;
+    }
+  }
+
   /// A list written by the page before pieces were kept apart: kept as a piece of its own.
   function adoptLegacy() {
-    const old = localStorage.getItem(legacyKey);
+    let old = null;
+    try {
+      old = localStorage.getItem(legacyKey);
+    } catch (error) {
+      return null;
+    }
     if (old === null) return null;
     let id = null;
     try {
@@ -421,7 +444,7 @@
 
   function restore() {
     const legacy = adoptLegacy();
-    const id = sessionStorage.getItem(tabKey) || legacy;
+    const id = tabPiece() || legacy;
     if (!id) return;
     const stored = switchTo(id);
     if (stored && !isEmpty(stored.work)) {
@@ -463,7 +486,7 @@
     const index = readIndex();
     if (!index[id]) return;
     const what = describePiece(index[id]);
-    const left = isEmpty(work) ? '' : ' The work you had here is kept too.';
+    const left = isEmpty(work) || piece.saved ? '' : ' The work you had here is kept under "Kept work".';
     startPiece(id, 'resuming kept work', null);
     showMessages([`Resumed the kept work: ${what}.${left}`], false, [wayBack()]);
   }
@@ -1081,12 +1104,19 @@
     showMessages([`Removed level ${at + 1}.`], false, [wayBack()]);
   }
 
+  /// Where the work left for another piece is: listed to resume, or in the files it was saved to.
+  function whereKept(what, saved) {
+    return saved ? `The work you had (${what}) was saved since its last change.`
+      : `The work you had (${what}) is kept under "Kept work".`;
+  }
+
   function startEmpty() {
     if (isEmpty(work)) return;
     const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: piece.changedAt });
+    const saved = piece.saved;
     startPiece(newId(), 'starting empty', null);
     showKept();
-    showMessages([`Started empty. The work you had (${what}) is kept under "Kept work".`], false,
+    showMessages([`Started empty. ${whereKept(what, saved)}`], false,
                  [wayBack()]);
   }
 
@@ -1212,6 +1242,7 @@
       transact({ episode, levels: 0, ...loaded }, { label });
     } else if (episode !== work.episode) {
       const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: piece.changedAt });
+      const saved = piece.saved;
       const id = newId();
       // The new piece starts as switchTo makes it: empty, in this piece's episode.
       const before = work;
@@ -1221,7 +1252,7 @@
       startPiece(id, label, change);
       showKept();
       messages.push(`These are lists of episode ${episode}: they start a piece of work of their own. ` +
-                    `The work you had (${what}) is kept under "Kept work".`);
+                    whereKept(what, saved));
     } else {
       for (const list of opened) {
         const had = work[list].rows;

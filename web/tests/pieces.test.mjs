@@ -177,3 +177,19 @@ test('Start empty and Discard keep the way back, also across a reload', async ()
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
+
+test('work kept by the page before pieces were kept apart is taken over as a piece', async () => {
+  const page = await openPage(browser);
+  const upper = (text) => hexOf(text).toUpperCase();
+  await page.evaluate(([entries, names, file]) => {
+    localStorage.clear();
+    sessionStorage.clear();
+    localStorage.setItem('lvltext.work', JSON.stringify({ episode: 5, entries, names }));
+    localStorage.setItem('lvltext.work.entries', file);
+  }, [[upper('Old entry'), upper('Second')], [upper('Old name')], upper('Old entry\r\nSecond\r\n')]);
+  await reload(page);
+  assert.deepEqual(await rowsOf(page), { episode: 5, entries: [hexOf('Old entry'), hexOf('Second')], names: [hexOf('Old name')] });
+  assert.match(await page.textContent('#messages'), /^Restored your work: episode 5, 2 levels/);
+  assert.equal(await page.evaluate(() => localStorage.getItem('lvltext.work')), null);
+  await page.context().close();
+});
