@@ -207,6 +207,7 @@
   /// The button beside a message that takes back the change it tells of, and whatever came after.
   function wayBack() {
     const entry = history.done[history.done.length - 1];
+    if (!entry) return null;
     return {
       label: 'Undo', name: `Undo ${entry.label}`,
       run: () => { while (history.done.includes(entry)) undo(); },
@@ -656,6 +657,7 @@
   /// One polite live region says what happened; `actions` are buttons beside it, such as the
   /// way back from a change.
   function showMessages(lines, isError, actions = []) {
+    actions = actions.filter(Boolean);
     const box = $('messages');
     box.textContent = '';
     box.className = isError ? 'error' : '';
@@ -1262,7 +1264,7 @@
           ? 'as opened' : 'with your edits';
         messages.push(`It replaced the ${plural(had.length, 'line')} of ${file} you had (${kept}).`);
       }
-      transact(loaded, { label });
+      transact({ levels: 0, ...loaded }, { label });
     }
     showMessages(messages, failed, [wayBack()]);
     return true;
