@@ -446,12 +446,19 @@
   function restore() {
     const legacy = adoptLegacy();
     const id = tabPiece() || legacy;
-    if (!id) return;
-    const stored = switchTo(id);
+    const stored = id ? switchTo(id) : null;
     if (stored && !isEmpty(stored.work)) {
       const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: piece.changedAt });
       showMessages([`Restored your work: ${what}. ` +
                     (piece.saved ? 'It was saved since its last change.' : 'It was not saved since its last change.')]);
+      return;
+    }
+    // A new tab starts with nothing of its own, and says where the work kept from before is.
+    const index = readIndex();
+    const unsaved = Object.keys(index).filter((other) => other !== piece.id && !index[other].saved).length;
+    if (unsaved > 0) {
+      showMessages([`${unsaved === 1 ? 'Work kept from before, not saved, is' : `${unsaved} pieces of work kept ` +
+                    'from before, not saved, are'} listed under "Kept work", to resume or discard.`]);
     }
   }
 

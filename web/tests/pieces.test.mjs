@@ -40,6 +40,7 @@ test('each tab works on its own piece; a tab on the same piece is told, and olde
   const b = await openTab(context);
   assert.deepEqual((await rowsOf(b)).entries, []);
   assert.match((await keptList(b)).join('\n'), /^Episode 6, 4 levels, last changed .+, not saved$/);
+  assert.equal(await b.textContent('#messages'), 'Work kept from before, not saved, is listed under "Kept work", to resume or discard.');
   // A goes on; B, left open and then closed, writes nothing over A's newer work.
   await a.fill('#entries-1', 'Newest in A');
   await storeNow(a);
