@@ -85,6 +85,7 @@ async function measureOpening() {
     return times;
   }, openings);
   console.log(`Opening a list of 1000 lines (${await page.textContent('#room-line')}), ${openings} times:`);
+  console.log(`  in order: ${times.map((time) => time.toFixed(0)).join(', ')} ms`);
   console.log(`  until its report and rows are shown: ${summary(times)}`);
 }
 
