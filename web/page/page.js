@@ -276,19 +276,17 @@
     storeTimer = null;
     if (!piece.unstored) return;
     try {
-      let index = readIndex();
+      const index = readIndex();
       const stored = index[piece.id];
-      if (stored && stored.revision !== piece.revision) {
+      const forked = stored && stored.revision !== piece.revision;
+      if (forked) {
         // Another tab wrote this piece meanwhile: this tab's work is kept as a piece of its own.
-        const before = piece.id;
         piece = { ...piece, id: newId(), revision: 0 };
         storedFiles = { entries: undefined, names: undefined };
         rememberTabPiece();
         showMessages(['This work was also changed in another tab. Both are kept: this tab\'s ' +
                       'changes now make a piece of their own, and the other tab\'s are under ' +
                       '"Kept work".'], false);
-        index = readIndex();
-        if (index[before]) showKept();
       }
       if (isEmpty(work)) {
         removeStored(piece.id, index);
@@ -314,6 +312,7 @@
       localStorage.setItem(indexKey, JSON.stringify(index));
       rememberTabPiece();
       piece.unstored = false;
+      if (forked) showKept();
     } catch (error) {
       showMessages([`Your work could not be kept in this browser's storage (${error.message}); ` +
                     'save the lists before you close the page.'], true);
@@ -716,26 +715,24 @@
     return `${list}-${index + 1}`;
   }
 
+  function element(tag, className = '') {
+    const made = document.createElement(tag);
+    if (className) made.className = className;
+    return made;
+  }
+
   function makeField(list) {
-    const field = document.createElement('div');
-    field.className = 'field ' + list;
-    const label = document.createElement('label');
+    const field = element('div', `field ${list}`);
+    const label = element('label');
     label.textContent = list === 'entries' ? 'Entry text' : 'Name';
-    const input = document.createElement('input');
+    const input = element('input');
     input.type = 'text';
     input.spellcheck = false;
     input.autocomplete = 'off';
     input.dataset.list = list;
-    const info = document.createElement('div');
-    info.className = 'info';
-    const gap = document.createElement('p');
-    gap.className = 'gap';
-    const shown = document.createElement('div');
-    shown.className = 'shown';
+    const shown = element('div', 'shown');
     shown.setAttribute('aria-label', 'As the game shows it');
-    const warnings = document.createElement('ul');
-    warnings.className = 'warnings';
-    field.append(label, input, info, gap, shown, warnings);
+    field.append(label, input, element('div', 'info'), element('p', 'gap'), shown, element('ul', 'warnings'));
     return field;
   }
 
@@ -748,21 +745,18 @@
   ];
 
   function makeLevel() {
-    const item = document.createElement('li');
-    item.className = 'level';
-    const heading = document.createElement('h3');
+    const heading = element('h3');
     heading.textContent = 'Level';
-    const actions = document.createElement('span');
-    actions.className = 'level-actions';
+    const actions = element('span', 'level-actions');
     for (const [action, text] of levelActions) {
-      const button = document.createElement('button');
+      const button = element('button', action);
       button.type = 'button';
-      button.className = action;
       button.dataset.action = action;
       button.textContent = text;
       actions.appendChild(button);
     }
     heading.appendChild(actions);
+    const item = element('li', 'level');
     item.append(heading, makeField('entries'), makeField('names'));
     return item;
   }
