@@ -175,6 +175,13 @@ test('Start empty and Discard keep the way back, also across a reload', async ()
   await page.click('#kept-list button[data-action="resume"]');
   await settled(page);
   assert.deepEqual(await rowsOf(page), edited);
+  // Resuming is a step of the history too.
+  await page.keyboard.press('Control+z');
+  await settled(page);
+  assert.deepEqual((await rowsOf(page)).entries, []);
+  await page.keyboard.press('Control+Shift+z');
+  await settled(page);
+  assert.deepEqual(await rowsOf(page), edited);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
