@@ -1,10 +1,11 @@
 'use strict';
-// The page: two lists of byte lines, edited as rows of text. Every change asks the check's
-// report of the programs' own code (compiled in lvltext_module.js, run in a worker); saving
-// asks the same code for the program's script and the list files.
+// The page: two lists of byte lines, edited as levels. The work is one value, changed only by
+// transactions applied in one place; the undo history keeps each change beside it, so undo and
+// redo cover everything; the fields are drawn from the value. Every change asks the check's
+// report of the programs' own code (compiled in lvltext_module.js, run in a worker); saving asks
+// the same code for the program's script and the list files.
 
 (() => {
-  const storageKey = 'lvltext.work';
   // A list of one entry text per level is a few kilobytes; anything far larger is the wrong
   // file, and is refused before it is read.
   const largestListFile = 1024 * 1024;
@@ -13,93 +14,583 @@
   const $ = (id) => document.getElementById(id);
   const listKinds = ['entries', 'names'];
   const listTitle = { entries: 'entry text', names: 'name' };
+  const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
 
   let lvltext = null;
   let profile = null;
-  // One list each: its rows (byte arrays) and, when opened from a file and not edited since,
-  // the file's own bytes, which are saved back unchanged.
-  const work = {
-    episode: 6,
-    entries: { rows: [], original: null },
-    names: { rows: [], original: null },
-  };
+
+  // ---- the work ----
+
+  // One list each: its rows, one per line of the list file, and, when opened from a file, the
+  // file as opened ({ bytes, rows }), saved back unchanged while the rows are the same. A row is
+  // bytes, or null for an empty line that the list holds only to reach a later level's line: the
+  // game shows an empty text there instead of its own. `levels` counts the levels shown, which
+  // may pass the end of both lists.
+  function emptyWork(episode) {
+    return {
+      episode, levels: 0,
+      entries: { rows: [], original: null },
+      names: { rows: [], original: null },
+    };
+  }
+  let work = emptyWork(6);
   let latest = { report: null };
 
-  // ---- keeping the work ----
+  function levelCount() {
+    return Math.max(work.levels, work.entries.rows.length, work.names.rows.length);
+  }
 
-  // The rows are written a moment after the last change, and at once when the page goes away;
-  // a list's file, kept to save it back unchanged, is written only when another is opened.
+  function isEmpty(value) {
+    return value.levels === 0 && value.entries.rows.length === 0 && value.names.rows.length === 0;
+  }
+
+  function sameBytes(a, b) {
+    if (a === b) return true;
+    if (!a || !b) return (a ? a.length : 0) === 0 && (b ? b.length : 0) === 0;
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  function sameRows(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (!sameBytes(a[i], b[i])) return false;
+    return true;
+  }
+
+  // ---- transactions ----
+
+  // A change: splices of rows ({ list, at, removed, inserted }) and fields set ({ name, from, to },
+  // name 'episode', 'levels', or a list's 'original'). Its inverse gives the work back exactly.
+  function fieldOf(name) {
+    const [list, key] = name.split('.');
+    return key ? [work[list], key] : [work, list];
+  }
+
+  function invert(change) {
+    return {
+      splices: change.splices.map((s) => ({ list: s.list, at: s.at, removed: s.inserted, inserted: s.removed }))
+        .reverse(),
+      fields: change.fields.map((f) => ({ name: f.name, from: f.to, to: f.from })).reverse(),
+    };
+  }
+
+  function apply(change) {
+    for (const s of change.splices) work[s.list].rows.splice(s.at, s.removed.length, ...s.inserted);
+    for (const f of change.fields) {
+      const [holder, key] = fieldOf(f.name);
+      holder[key] = f.to;
+    }
+  }
+
+  /// The change that turns the work into `target`: any of episode, levels, and each list's rows
+  /// and original. A list ends with its last line of text: empty lines held only to reach a later
+  /// line go when that line goes.
+  function changeTo(target) {
+    const change = { splices: [], fields: [] };
+    let levels = target.levels === undefined ? work.levels : target.levels;
+    for (const list of listKinds) {
+      const wanted = target[list] || {};
+      if (wanted.rows) {
+        const to = wanted.rows.slice();
+        while (to.length > 0 && to[to.length - 1] === null) to.pop();
+        const from = work[list].rows;
+        let start = 0;
+        while (start < from.length && start < to.length && from[start] === to[start]) start++;
+        let endFrom = from.length;
+        let endTo = to.length;
+        while (endFrom > start && endTo > start && from[endFrom - 1] === to[endTo - 1]) {
+          endFrom--;
+          endTo--;
+        }
+        if (start < endFrom || start < endTo) {
+          change.splices.push({ list, at: start, removed: from.slice(start, endFrom), inserted: to.slice(start, endTo) });
+        }
+        levels = Math.max(levels, to.length);
+      } else {
+        levels = Math.max(levels, work[list].rows.length);
+      }
+      if (wanted.original !== undefined && wanted.original !== work[list].original) {
+        change.fields.push({ name: `${list}.original`, from: work[list].original, to: wanted.original });
+      }
+    }
+    if (levels !== work.levels) change.fields.push({ name: 'levels', from: work.levels, to: levels });
+    if (target.episode !== undefined && target.episode !== work.episode) {
+      change.fields.push({ name: 'episode', from: work.episode, to: target.episode });
+    }
+    return change;
+  }
+
+  const isNoChange = (change) => change.splices.length === 0 && change.fields.length === 0;
+
+  // ---- history ----
+
+  // Each entry: what it did (`label`, as in "Undo typing in level 3's name"), and either a change
+  // of this piece of work or a step between pieces (`undo`/`redo`). Typing in one field is one
+  // entry until a pause, another field or another kind of change.
+  const typingPause = 1500;
+  const mostEntries = 500;
+  const history = { done: [], undone: [] };
+
+  function record(entry) {
+    const last = history.done[history.done.length - 1];
+    if (entry.typing && last && last.typing === entry.typing && entry.time - last.time < typingPause) {
+      last.change.splices.push(...entry.change.splices);
+      last.change.fields.push(...entry.change.fields);
+      last.time = entry.time;
+    } else {
+      history.done.push(entry);
+      if (history.done.length > mostEntries) history.done.shift();
+    }
+    history.undone = [];
+    showHistory();
+  }
+
+  /// Applies `change` as one step of the history; the views follow.
+  function commit(change, entry, source) {
+    apply(change);
+    record({ ...entry, change, time: Date.now() });
+    changed(change, source);
+  }
+
+  /// Makes the work `target` as one step: false when that changes nothing.
+  function transact(target, entry, source) {
+    const change = changeTo(target);
+    if (isNoChange(change)) return false;
+    commit(change, entry, source);
+    return true;
+  }
+
+  function replay(entry, forward) {
+    if (entry.change) {
+      const change = forward ? entry.change : invert(entry.change);
+      apply(change);
+      changed(change, null);
+    }
+    if (entry.undo) (forward ? entry.redo : entry.undo)();
+    if (entry.focus) {
+      const target = $(entry.focus);
+      if (target) {
+        target.focus();
+        if (target.setSelectionRange) target.setSelectionRange(target.value.length, target.value.length);
+      }
+    }
+  }
+
+  /// Typing after an undo or a redo starts an entry of its own.
+  function sealTyping() {
+    const top = history.done[history.done.length - 1];
+    if (top) top.time = -Infinity;
+  }
+
+  /// Undoes the last change, or, `forward`, redoes the last one undone.
+  function step(forward) {
+    const [from, to] = forward ? [history.undone, history.done] : [history.done, history.undone];
+    const entry = from.pop();
+    if (!entry) return;
+    to.push(entry);
+    replay(entry, forward);
+    sealTyping();
+    showHistory();
+    showMessages([`${forward ? 'Redone' : 'Undone'}: ${entry.label}.`], false,
+                 [forward ? wayBack() : { label: 'Redo', name: `Redo ${entry.label}`, run: redo }]);
+  }
+
+  function undo() {
+    step(false);
+  }
+
+  function redo() {
+    step(true);
+  }
+
+  /// The button beside a message that takes back the change it tells of, and whatever came after.
+  function wayBack() {
+    const entry = history.done[history.done.length - 1];
+    if (!entry) return null;
+    return {
+      label: 'Undo', name: `Undo ${entry.label}`,
+      run: () => { while (history.done.includes(entry)) undo(); },
+    };
+  }
+
+  function showHistory() {
+    const last = history.done[history.done.length - 1];
+    const next = history.undone[history.undone.length - 1];
+    for (const [id, entry, verb] of [['undo', last, 'Undo'], ['redo', next, 'Redo']]) {
+      const button = $(id);
+      button.setAttribute('aria-disabled', entry ? 'false' : 'true');
+      button.setAttribute('aria-label', entry ? `${verb} ${entry.label}` : `${verb}: nothing to ${verb.toLowerCase()}`);
+      button.title = button.getAttribute('aria-label');
+    }
+  }
+
+  // ---- pieces of work, kept in this browser ----
+
+  // Each piece is kept under a key of its own, with an index of all pieces (episode, levels, last
+  // change, saved or not, revision). A tab works on one piece, remembered across its reloads.
+  // Every write counts the piece's revision up; a tab writes only over the revision it read, so
+  // that an older copy never replaces a newer one written by another tab.
+  const indexKey = 'lvltext.pieces';
+  const pieceKey = (id) => `lvltext.piece.${id}`;
+  const fileKey = (id, list) => `lvltext.piece.${id}.${list}-file`;
+  const tabKey = 'lvltext.tab-piece';
+  const legacyKey = 'lvltext.work';
   const storeDelay = 300;
-  let storeTimer = null;
-  const storedOriginals = { entries: undefined, names: undefined };
+  const newId = () => Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
 
-  function storeWork() {
+  // The piece this tab works on: the revision its work is based on, whether it holds changes not
+  // yet written, when it was last changed and whether it was saved since.
+  let piece = { id: newId(), revision: 0, unstored: false, changedAt: Date.now(), saved: false };
+  // The list files written for the piece, by identity: a file is written once, not at each change.
+  let storedFiles = { entries: undefined, names: undefined };
+  let storeTimer = null;
+
+  function readIndex() {
+    try {
+      return JSON.parse(localStorage.getItem(indexKey) || '{}') || {};
+    } catch (error) {
+      return {};
+    }
+  }
+
+  function describePiece(entry) {
+    const when = new Date(entry.changedAt).toLocaleString([], {
+      day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit',
+    });
+    return `episode ${entry.episode}, ${plural(entry.levels, 'level')}, last changed ${when}`;
+  }
+
+  function storeSoon() {
     if (storeTimer === null) storeTimer = setTimeout(storeNow, storeDelay);
+  }
+
+  function removeStored(id, index) {
+    localStorage.removeItem(pieceKey(id));
+    for (const list of listKinds) localStorage.removeItem(fileKey(id, list));
+    delete index[id];
   }
 
   function storeNow() {
     clearTimeout(storeTimer);
     storeTimer = null;
-    const stored = { episode: work.episode };
-    for (const kind of listKinds) stored[kind] = work[kind].rows.map(TextBytes.toHex);
+    if (!piece.unstored) return;
     try {
-      for (const kind of listKinds) {
-        const original = work[kind].original;
-        if (storedOriginals[kind] === original) continue;
-        if (original) localStorage.setItem(`${storageKey}.${kind}`, TextBytes.toHex(original.bytes));
-        else localStorage.removeItem(`${storageKey}.${kind}`);
-        storedOriginals[kind] = original;
+      const index = readIndex();
+      const stored = index[piece.id];
+      const forked = stored && stored.revision !== piece.revision;
+      if (forked) {
+        // Another tab wrote this piece meanwhile: this tab's work is kept as a piece of its own.
+        piece = { ...piece, id: newId(), revision: 0 };
+        storedFiles = { entries: undefined, names: undefined };
+        rememberTabPiece();
+        showMessages(['This work was also changed in another tab. Both are kept: this tab\'s ' +
+                      'changes now make a piece of their own, and the other tab\'s are under ' +
+                      '"Kept work".'], false);
       }
-      localStorage.setItem(storageKey, JSON.stringify(stored));
+      if (isEmpty(work)) {
+        removeStored(piece.id, index);
+      } else {
+        piece.revision += 1;
+        for (const list of listKinds) {
+          const original = work[list].original;
+          if (storedFiles[list] === original) continue;
+          if (original) localStorage.setItem(fileKey(piece.id, list), TextBytes.toHex(original.bytes));
+          else localStorage.removeItem(fileKey(piece.id, list));
+          storedFiles[list] = original;
+        }
+        const value = { revision: piece.revision, episode: work.episode, levels: work.levels,
+                        changedAt: piece.changedAt, saved: piece.saved };
+        for (const list of listKinds) {
+          value[list] = work[list].rows.map((row) => (row === null ? null : TextBytes.toHex(row)));
+        }
+        localStorage.setItem(pieceKey(piece.id), JSON.stringify(value));
+        index[piece.id] = { episode: work.episode, levels: levelCount(), changedAt: piece.changedAt,
+                            saved: piece.saved, revision: piece.revision };
+      }
+      pruneSaved(index);
+      localStorage.setItem(indexKey, JSON.stringify(index));
+      rememberTabPiece();
+      piece.unstored = false;
+      if (forked) showKept();
     } catch (error) {
       showMessages([`Your work could not be kept in this browser's storage (${error.message}); ` +
                     'save the lists before you close the page.'], true);
     }
   }
 
-  function restoreWork() {
-    let stored = null;
+  // Saved work is in its files: only the latest few saved pieces stay kept here too.
+  const mostSavedPieces = 20;
+
+  function pruneSaved(index) {
+    const saved = Object.keys(index).filter((id) => index[id].saved && id !== piece.id)
+      .sort((a, b) => index[b].changedAt - index[a].changedAt);
+    for (const id of saved.slice(mostSavedPieces)) removeStored(id, index);
+  }
+
+  /// The stored piece `id` as a work value, or null.
+  function readPiece(id) {
     try {
-      stored = JSON.parse(localStorage.getItem(storageKey) || 'null');
-    } catch (error) {
-      stored = null;
-    }
-    if (!stored) return;
-    work.episode = stored.episode === 5 ? 5 : 6;
-    for (const kind of listKinds) {
-      work[kind].rows = (stored[kind] || []).map(TextBytes.fromHex);
-      const original = localStorage.getItem(`${storageKey}.${kind}`);
-      if (original !== null) {
-        const bytes = TextBytes.fromHex(original);
-        work[kind].original = { bytes, rows: lvltext.readList(bytes).lines };
-        edited(kind);
+      const value = JSON.parse(localStorage.getItem(pieceKey(id)) || 'null');
+      if (!value) return null;
+      const stored = emptyWork(value.episode === 5 ? 5 : 6);
+      for (const list of listKinds) {
+        stored[list].rows = (value[list] || []).map((row) => (row === null ? null : TextBytes.fromHex(row)));
+        const file = localStorage.getItem(fileKey(id, list));
+        if (file !== null) {
+          const bytes = TextBytes.fromHex(file);
+          stored[list].original = { bytes, rows: lvltext.readList(bytes).lines };
+        }
       }
-      storedOriginals[kind] = work[kind].original;
+      stored.levels = Math.max(value.levels || 0, stored.entries.rows.length, stored.names.rows.length);
+      return { work: stored, revision: value.revision || 0, changedAt: value.changedAt || 0, saved: !!value.saved };
+    } catch (error) {
+      return null;
     }
+  }
+
+  /// Makes piece `id` this tab's work, as stored (empty when it is not); the views follow.
+  function switchTo(id) {
+    storeNow();
+    const stored = readPiece(id);
+    work = stored ? stored.work : emptyWork(work.episode);
+    piece = { id, revision: stored ? stored.revision : 0, unstored: false,
+              changedAt: stored ? stored.changedAt : Date.now(), saved: stored ? stored.saved : false };
+    storedFiles = { entries: work.entries.original, names: work.names.original };
+    rememberTabPiece();
+    announcePresence();
+    redraw();
+    return stored;
+  }
+
+  /// A step into another piece of work, this one kept; `change`, if given, fills the new piece.
+  function startPiece(id, label, change) {
+    const from = piece.id;
+    storeNow();
+    const entry = {
+      label, time: Date.now(),
+      undo: () => {
+        if (change) {
+          apply(invert(change));
+          changed(invert(change), null);
+        }
+        storeNow();
+        switchTo(from);
+        showKept();
+      },
+      redo: () => {
+        switchTo(id);
+        if (change) {
+          apply(change);
+          changed(change, null);
+        }
+        showKept();
+      },
+    };
+    entry.redo();
+    record(entry);
+  }
+
+  /// The tab's piece, for its reloads. A browser that keeps nothing for a page from a file
+  /// (storage turned off) still lets the page work, without keeping it.
+  function rememberTabPiece() {
+    try {
+      sessionStorage.setItem(tabKey, piece.id);
+    } catch (error) {
+      // Nothing to remember it in.
+    }
+  }
+
+  function tabPiece() {
+    try {
+      return sessionStorage.getItem(tabKey);
+    } catch (error) {
+      return null;
+    }
+  }
+
+  /// A list written by the page before pieces were kept apart: kept as a piece of its own.
+  function adoptLegacy() {
+    let old = null;
+    try {
+      old = localStorage.getItem(legacyKey);
+    } catch (error) {
+      return null;
+    }
+    if (old === null) return null;
+    let id = null;
+    try {
+      const value = JSON.parse(old);
+      id = newId();
+      const stored = { revision: 1, episode: value.episode === 5 ? 5 : 6, changedAt: Date.now(), saved: false };
+      stored.entries = value.entries || [];
+      stored.names = value.names || [];
+      stored.levels = Math.max(stored.entries.length, stored.names.length);
+      localStorage.setItem(pieceKey(id), JSON.stringify(stored));
+      for (const list of listKinds) {
+        const file = localStorage.getItem(`${legacyKey}.${list}`);
+        if (file !== null) localStorage.setItem(fileKey(id, list), file);
+      }
+      const index = readIndex();
+      index[id] = { episode: stored.episode, levels: stored.levels, changedAt: stored.changedAt,
+                    saved: false, revision: 1 };
+      localStorage.setItem(indexKey, JSON.stringify(index));
+    } catch (error) {
+      id = null;
+    }
+    for (const suffix of ['', '.entries', '.names']) localStorage.removeItem(legacyKey + suffix);
+    return id;
+  }
+
+  function restore() {
+    const legacy = adoptLegacy();
+    const id = tabPiece() || legacy;
+    const stored = id ? switchTo(id) : null;
+    if (stored && !isEmpty(stored.work)) {
+      const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: piece.changedAt });
+      showMessages([`Restored your work: ${what}. ` +
+                    (piece.saved ? 'It was saved since its last change.' : 'It was not saved since its last change.')]);
+      return;
+    }
+    // A new tab starts with nothing of its own, and says where the work kept from before is.
+    const index = readIndex();
+    const unsaved = Object.keys(index).filter((other) => other !== piece.id && !index[other].saved).length;
+    if (unsaved > 0) {
+      showMessages([`${unsaved === 1 ? 'Work kept from before, not saved, is' : `${unsaved} pieces of work kept ` +
+                    'from before, not saved, are'} listed under "Kept work", to resume or discard.`]);
+    }
+  }
+
+  // The work that is kept and not saved, other than this tab's: to resume or discard.
+  function showKept() {
+    const index = readIndex();
+    const ids = Object.keys(index)
+      .filter((id) => id !== piece.id && !index[id].saved)
+      .sort((a, b) => index[b].changedAt - index[a].changedAt);
+    const list = $('kept-list');
+    list.textContent = '';
+    for (const id of ids) {
+      const what = describePiece(index[id]);
+      const item = document.createElement('li');
+      const text = document.createElement('span');
+      text.textContent = `Episode ${what.slice('episode '.length)}, not saved`;
+      item.appendChild(text);
+      for (const [action, label] of [['resume', 'Resume'], ['discard', 'Discard']]) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.dataset.action = action;
+        button.dataset.piece = id;
+        button.textContent = label;
+        button.setAttribute('aria-label', `${label} the kept work: ${what}`);
+        item.appendChild(button);
+      }
+      list.appendChild(item);
+    }
+    $('kept').hidden = ids.length === 0;
+  }
+
+  function resume(id) {
+    const index = readIndex();
+    if (!index[id]) return;
+    const what = describePiece(index[id]);
+    const left = isEmpty(work) || piece.saved ? '' : ' The work you had here is kept under "Kept work".';
+    startPiece(id, 'resuming kept work', null);
+    showMessages([`Resumed the kept work: ${what}.${left}`], false, [wayBack()]);
+  }
+
+  function discard(id) {
+    const index = readIndex();
+    if (!index[id]) return;
+    const what = describePiece(index[id]);
+    const keys = [pieceKey(id), fileKey(id, 'entries'), fileKey(id, 'names')];
+    const kept = keys.map((key) => localStorage.getItem(key));
+    const entry = { ...index[id] };
+    const drop = () => {
+      const now = readIndex();
+      removeStored(id, now);
+      localStorage.setItem(indexKey, JSON.stringify(now));
+      showKept();
+    };
+    record({
+      label: 'discarding kept work', time: Date.now(), undo: () => {
+        keys.forEach((key, i) => { if (kept[i] !== null) localStorage.setItem(key, kept[i]); });
+        const now = readIndex();
+        now[id] = entry;
+        localStorage.setItem(indexKey, JSON.stringify(now));
+        showKept();
+      },
+      redo: drop,
+    });
+    drop();
+    showMessages([`Discarded the kept work: ${what}.`], false, [wayBack()]);
+  }
+
+  // Tabs: a tab that opens a piece asks whether another tab has it open, and is told so. A piece
+  // written by another tab is shown here as written there, unless this tab changed it too.
+  const tabId = newId();
+  let channel = null;
+
+  function announcePresence() {
+    if (channel) channel.postMessage({ type: 'opened', tab: tabId, piece: piece.id });
+  }
+
+  function sameWorkElsewhere() {
+    showMessages(['This work is open in another tab too. Each tab keeps its own changes: ' +
+                  'neither writes over newer work from the other.']);
+  }
+
+  function onTabMessage(event) {
+    const message = event.data || {};
+    if (message.tab === tabId || message.piece !== piece.id) return;
+    if (message.type === 'opened') {
+      channel.postMessage({ type: 'open-here', tab: tabId, piece: piece.id });
+      sameWorkElsewhere();
+    } else if (message.type === 'open-here') {
+      sameWorkElsewhere();
+    }
+  }
+
+  function onStorage(event) {
+    if (event.key === indexKey) showKept();
+    if (event.key !== pieceKey(piece.id) || piece.unstored || event.newValue === null) return;
+    const stored = readPiece(piece.id);
+    if (!stored || stored.revision <= piece.revision) return;
+    work = stored.work;
+    piece = { ...piece, revision: stored.revision, changedAt: stored.changedAt, saved: stored.saved };
+    storedFiles = { entries: work.entries.original, names: work.names.original };
+    // The history here was of the work before the other tab's change.
+    history.done = [];
+    history.undone = [];
+    showHistory();
+    redraw();
+    showMessages(['This work was changed in another tab: it is shown here as changed there.']);
+  }
+
+  function connectTabs() {
+    try {
+      channel = new BroadcastChannel('lvltext');
+      channel.onmessage = onTabMessage;
+    } catch (error) {
+      channel = null;
+    }
+    window.addEventListener('storage', onStorage);
   }
 
   // ---- talking to the programs' code ----
 
   function joined(rows) {
     let length = 0;
-    for (const row of rows) length += row.length + 1;
+    for (const row of rows) length += (row ? row.length : 0) + 1;
     const bytes = new Uint8Array(length);
     let at = 0;
     for (const row of rows) {
-      bytes.set(row, at);
-      at += row.length;
+      if (row) {
+        bytes.set(row, at);
+        at += row.length;
+      }
       bytes[at++] = 0x0a;
     }
     return bytes;
-  }
-
-  function sameRows(a, b) {
-    if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i++) {
-      if (a[i].length !== b[i].length) return false;
-      for (let j = 0; j < a[i].length; j++) if (a[i][j] !== b[i][j]) return false;
-    }
-    return true;
   }
 
   // The check runs in a worker when the browser allows one, else here. One request at a time:
@@ -160,9 +651,19 @@
     return lvltext.script(work.episode, joined(work.entries.rows), joined(work.names.rows));
   }
 
+  /// The list file to save: the file as opened while the rows are the ones read from it.
+  function listBytes(list) {
+    const { rows, original } = work[list];
+    if (original && sameRows(rows, original.rows)) return original.bytes;
+    return lvltext.listFile(joined(rows));
+  }
+
   // ---- showing ----
 
-  function showMessages(lines, isError) {
+  /// One polite live region says what happened; `actions` are buttons beside it, such as the
+  /// way back from a change.
+  function showMessages(lines, isError, actions = []) {
+    actions = actions.filter(Boolean);
     const box = $('messages');
     box.textContent = '';
     box.className = isError ? 'error' : '';
@@ -171,6 +672,19 @@
       p.textContent = line;
       box.appendChild(p);
     }
+    if (actions.length === 0) return;
+    const p = document.createElement('p');
+    p.className = 'buttons';
+    for (const action of actions) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'message-action';
+      button.textContent = action.label;
+      if (action.name) button.setAttribute('aria-label', action.name);
+      button.addEventListener('click', action.run);
+      p.appendChild(button);
+    }
+    box.appendChild(p);
   }
 
   // A keystroke changes one or two figures: only what changed is written, so that the browser
@@ -193,77 +707,147 @@
     });
   }
 
-  function levelCount() {
-    return Math.max(work.entries.rows.length, work.names.rows.length);
-  }
-
   function where(list, line) {
     return `level ${line}'s ${listTitle[list]}`;
   }
 
-  function fieldId(kind, index) {
-    return `${kind}-${index + 1}`;
+  function fieldId(list, index) {
+    return `${list}-${index + 1}`;
   }
 
-  function buildField(kind, index) {
-    const field = document.createElement('div');
-    field.className = 'field ' + kind;
-    const id = fieldId(kind, index);
-    const label = document.createElement('label');
-    label.htmlFor = id;
-    label.textContent = kind === 'entries' ? 'Entry text' : 'Name';
-    const input = document.createElement('input');
+  function element(tag, className = '') {
+    const made = document.createElement(tag);
+    if (className) made.className = className;
+    return made;
+  }
+
+  function makeField(list) {
+    const field = element('div', `field ${list}`);
+    const label = element('label');
+    label.textContent = list === 'entries' ? 'Entry text' : 'Name';
+    const input = element('input');
     input.type = 'text';
-    input.id = id;
     input.spellcheck = false;
     input.autocomplete = 'off';
-    input.dataset.kind = kind;
-    input.dataset.index = String(index);
-    input.setAttribute('aria-describedby', `${id}-info ${id}-warnings`);
-    const row = work[kind].rows[index];
-    if (row) {
-      input.value = TextBytes.decodeText(row);
-    } else {
-      input.placeholder = 'no line';
-      field.classList.add('absent');
-    }
-    const info = document.createElement('div');
-    info.className = 'info';
-    info.id = `${id}-info`;
-    const shown = document.createElement('div');
-    shown.className = 'shown';
+    input.dataset.list = list;
+    const shown = element('div', 'shown');
     shown.setAttribute('aria-label', 'As the game shows it');
-    const warnings = document.createElement('ul');
-    warnings.className = 'warnings';
-    warnings.id = `${id}-warnings`;
-    field.append(label, input, info, shown, warnings);
+    field.append(label, input, element('div', 'info'), element('p', 'gap'), shown, element('ul', 'warnings'));
     return field;
   }
 
-  function buildLevels() {
-    const list = $('level-list');
-    list.textContent = '';
-    const count = levelCount();
-    for (let index = 0; index < count; index++) {
-      const item = document.createElement('li');
-      item.className = 'level';
-      item.id = `level-${index + 1}`;
-      const heading = document.createElement('h3');
-      heading.textContent = `Level ${index + 1}`;
-      const remove = document.createElement('button');
-      remove.type = 'button';
-      remove.className = 'remove';
-      remove.dataset.index = String(index);
-      remove.textContent = 'Remove';
-      remove.setAttribute('aria-label', `Remove level ${index + 1}`);
-      heading.appendChild(remove);
-      item.append(heading, buildField('entries', index), buildField('names', index));
-      list.appendChild(item);
+  const levelActions = [
+    ['insert-before', 'Insert before', (n) => `Insert a level before level ${n}`],
+    ['insert-after', 'Insert after', (n) => `Insert a level after level ${n}`],
+    ['move-up', 'Move up', (n) => `Move level ${n} up`],
+    ['move-down', 'Move down', (n) => `Move level ${n} down`],
+    ['remove', 'Remove', (n) => `Remove level ${n}`],
+  ];
+
+  function makeLevel() {
+    const heading = element('h3');
+    heading.textContent = 'Level';
+    const actions = element('span', 'level-actions');
+    for (const [action, text] of levelActions) {
+      const button = element('button', action);
+      button.type = 'button';
+      button.dataset.action = action;
+      button.textContent = text;
+      actions.appendChild(button);
     }
+    heading.appendChild(actions);
+    const item = element('li', 'level');
+    item.append(heading, makeField('entries'), makeField('names'));
+    return item;
   }
 
-  function describeText(text, kind, index) {
-    if (!text) return work[kind].rows[index] ? '' : 'No line: the list ends before this level.';
+  // One level's elements are made once and copied for each level: a list of a thousand levels
+  // is shown sooner.
+  let levelTemplate = null;
+
+  function buildLevel(index) {
+    if (!levelTemplate) levelTemplate = makeLevel();
+    const item = levelTemplate.cloneNode(true);
+    const number = index + 1;
+    item.id = `level-${number}`;
+    const [heading, ...fields] = item.children;
+    heading.firstChild.data = `Level ${number}`;
+    Array.from(heading.lastElementChild.children).forEach((button, i) => {
+      button.dataset.index = String(index);
+      button.setAttribute('aria-label', levelActions[i][2](number));
+    });
+    fields.forEach((field, i) => {
+      const id = fieldId(listKinds[i], index);
+      const [label, input, info, gap, , warnings] = field.children;
+      label.htmlFor = id;
+      input.id = id;
+      input.dataset.index = String(index);
+      input.setAttribute('aria-describedby', `${id}-info ${id}-gap ${id}-warnings`);
+      info.id = `${id}-info`;
+      gap.id = `${id}-gap`;
+      warnings.id = `${id}-warnings`;
+    });
+    return item;
+  }
+
+  /// Draws one field from the work; `source` is the field being typed in, whose text is the
+  /// user's own and is left as it is.
+  function showField(list, index, source) {
+    const input = $(fieldId(list, index));
+    const rows = work[list].rows;
+    const row = rows[index];
+    const present = index < rows.length;
+    if (input !== source) {
+      const text = row ? TextBytes.decodeText(row) : '';
+      if (input.value !== text) input.value = text;
+    }
+    input.placeholder = present ? '' : 'no line';
+    const field = input.parentElement;
+    field.classList.toggle('absent', !present);
+    field.classList.toggle('gap', row === null && present);
+    setText($(`${input.id}-gap`), row === null && present
+      ? `Empty line: the list needs a line here to reach a later level's, so the game shows an ` +
+        `empty ${listTitle[list]} for level ${index + 1} instead of its own.`
+      : '');
+  }
+
+  /// Draws the levels from `first` on (all of them by default): levels are added or taken away
+  /// at the end, and only fields whose text changed are written, so that the others keep their
+  /// caret and the browser's own undo.
+  function showRows(first = 0, last = Infinity, source = null) {
+    const container = $('level-list');
+    const count = levelCount();
+    while (container.childElementCount > count) container.lastElementChild.remove();
+    const had = container.childElementCount;
+    for (let index = had; index < count; index++) container.appendChild(buildLevel(index));
+    const end = Math.min(count, last);
+    for (let index = first; index < end; index++) {
+      for (const list of listKinds) showField(list, index, source);
+    }
+    for (let index = Math.max(had, end); index < count; index++) {
+      for (const list of listKinds) showField(list, index, source);
+    }
+    showGaps();
+  }
+
+  /// Levels whose line in a list is there only to reach a later one: said once above the levels.
+  function showGaps() {
+    const lines = [];
+    for (const list of listKinds) {
+      const levels = [];
+      work[list].rows.forEach((row, index) => { if (row === null) levels.push(index + 1); });
+      if (levels.length === 0) continue;
+      const names = levels.length === 1 ? `Level ${levels[0]} has an empty ${listTitle[list]}`
+        : `Levels ${levels.slice(0, -1).join(', ')} and ${levels[levels.length - 1]} have empty ${listTitle[list]}s`;
+      lines.push(`${names} only because a later level has one (a list cannot skip a line): ` +
+                 `the game shows ${levels.length === 1 ? 'an empty text' : 'empty texts'} there ` +
+                 'instead of its own.');
+    }
+    setItems($('gap-warnings'), 'li', lines);
+  }
+
+  function describeText(text, list, index) {
+    if (!text) return index < work[list].rows.length ? '' : 'No line: the list ends before this level.';
     const bytes = (n) => (n === 1 ? '1 byte' : `${n} bytes`);
     if (text.sharesWith) {
       const other = text.sharesWith;
@@ -274,7 +858,7 @@
   }
 
   function showLevels(report) {
-    const count = levelCount();
+    const count = Math.min(levelCount(), $('level-list').childElementCount);
     const warningsAt = new Map();
     for (const warning of report.warnings) {
       if (warning.line === null) continue;
@@ -288,19 +872,19 @@
     }
     for (let index = 0; index < count; index++) {
       const level = report.levels[index] || { entry: null, name: null };
-      for (const kind of listKinds) {
-        const id = fieldId(kind, index);
+      for (const list of listKinds) {
+        const id = fieldId(list, index);
         const field = $(id).parentElement;
-        const text = kind === 'entries' ? level.entry : level.name;
-        const ignored = kind === 'names' && index >= profile.nameSlots &&
+        const text = list === 'entries' ? level.entry : level.name;
+        const ignored = list === 'names' && index >= profile.nameSlots &&
                         index < work.names.rows.length;
         field.classList.toggle('ignored', ignored);
         setText($(`${id}-info`), ignored
           ? `Ignored: the game has ${profile.nameSlots} name slots.`
-          : describeText(text, kind, index));
-        setItems(field.querySelector('.shown'), 'span', text && !ignored ? text.shown : []);
+          : describeText(text, list, index));
+        setItems(field.children[4] /* .shown */, 'span', text && !ignored ? text.shown : []);
         const warningList = $(`${id}-warnings`);
-        const warnings = warningsAt.get(`${kind}-${index + 1}`) || [];
+        const warnings = warningsAt.get(`${list}-${index + 1}`) || [];
         setItems(warningList, 'li', warnings.map((warning) => warning.message),
                  (item, i) => { item.dataset.kind = warnings[i].kind; });
         field.classList.toggle('warned', warningList.childElementCount > 0);
@@ -346,19 +930,30 @@
     $('save-script').textContent = `Save ${profile.patchScriptFile}`;
     $('save-entries').textContent = `Save ${profile.entryListFile}`;
     $('save-names').textContent = `Save ${profile.nameListFile}`;
+    $('save-all').textContent = `Save all three (${profile.patchScriptFile}, ${profile.entryListFile}, ` +
+                                `${profile.nameListFile})`;
   }
 
-  function showSave() {
-    const scriptButton = $('save-script');
+  /// Why "Save all" cannot act now, or ''.
+  function whyNoSave() {
     const report = latest.report;
     // The check's verdict comes from the program's own run on these lists: it fits exactly
     // when the run completes the script.
-    const reason = report.fits ? ''
-      : `The texts do not fit: ${report.room.used - report.room.available} bytes over. ` +
-        `${profile.program} would stop with an incomplete script; shorten the texts first.`;
-    scriptButton.disabled = !report.fits;
+    if (!report.fits) {
+      return `The texts do not fit: ${report.room.used - report.room.available} bytes over. ` +
+             `${profile.program} would stop with an incomplete script; shorten the texts first.`;
+    }
+    return '';
+  }
+
+  function showSave() {
+    const report = latest.report;
+    const reason = whyNoSave();
+    $('save-script').disabled = !report.fits;
+    $('save-script').setAttribute('aria-describedby', 'save-reason');
+    $('save-all').setAttribute('aria-disabled', reason ? 'true' : 'false');
+    $('save-all').setAttribute('aria-describedby', 'save-reason');
     setText($('save-reason'), reason);
-    scriptButton.setAttribute('aria-describedby', 'save-reason');
   }
 
   function update() {
@@ -373,73 +968,166 @@
     return new Promise((resolve) => settledWaiters.push(resolve));
   }
 
-  function rebuild() {
+  function showEpisode() {
     profile = lvltext.profile(work.episode);
     for (const radio of document.querySelectorAll('input[name="episode"]')) {
       radio.checked = Number(radio.value) === work.episode;
     }
     showFileNames();
-    buildLevels();
+  }
+
+  /// Everything drawn again from the work, as after switching pieces.
+  function redraw() {
+    showEpisode();
+    showRows();
+    showHistory();
+    update();
+  }
+
+  /// After a change of the work: it is kept, and the views follow, from the first row it touched.
+  function changed(change, source) {
+    piece.unstored = true;
+    piece.changedAt = Date.now();
+    piece.saved = false;
+    savedFiles.clear();
+    storeSoon();
+    if (change.fields.some((f) => f.name === 'episode')) showEpisode();
+    let first = Infinity;
+    let last = 0;
+    for (const s of change.splices) {
+      first = Math.min(first, s.at);
+      last = Math.max(last, s.removed.length === s.inserted.length ? s.at + s.inserted.length : Infinity);
+    }
+    if (change.fields.some((f) => f.name === 'levels')) last = Infinity;
+    if (first === Infinity) first = levelCount();
+    showRows(first, last, source);
     update();
   }
 
   // ---- editing ----
 
-  function edited(kind) {
-    const list = work[kind];
-    if (list.original && !sameRows(list.rows, list.original.rows)) list.original = null;
-  }
-
   function onInput(event) {
     const input = event.target;
-    if (input.tagName !== 'INPUT' || !input.dataset.kind) return;
-    const kind = input.dataset.kind;
-    const index = Number(input.dataset.index);
-    const rows = work[kind].rows;
-    const grows = index >= rows.length;
-    while (rows.length <= index) rows.push(new Uint8Array(0));
-    rows[index] = TextBytes.encodeText(input.value);
-    edited(kind);
-    storeWork();
-    if (grows) {
-      const caret = input.selectionStart;
-      rebuild();
-      const again = $(fieldId(kind, index));
-      again.focus();
-      again.setSelectionRange(caret, caret);
-    } else {
-      update();
+    if (input.tagName !== 'INPUT' || !input.dataset.list) return;
+    setRow(input.dataset.list, Number(input.dataset.index), TextBytes.encodeText(input.value), input, true);
+  }
+
+  /// The field `source` now holds `bytes`: typed (grouped with the keys before it) or pasted.
+  function setRow(list, index, bytes, source, typed) {
+    const rows = work[list].rows.slice();
+    // An empty field past the end of its list adds no line.
+    if (index >= rows.length && bytes.length === 0) return;
+    if (index < rows.length && rows[index] !== null && sameBytes(rows[index], bytes)) return;
+    const gaps = [];
+    while (rows.length < index) {
+      gaps.push(rows.length + 1);
+      rows.push(null);
+    }
+    rows[index] = bytes;
+    const id = fieldId(list, index);
+    transact({ [list]: { rows } },
+             { label: `${typed ? 'typing' : 'pasting'} in ${where(list, index + 1)}`, typing: typed ? id : null, focus: id },
+             source);
+    if (gaps.length > 0) {
+      showMessages([`${where(list, index + 1)[0].toUpperCase()}${where(list, index + 1).slice(1)} ` +
+                    `needs ${plural(gaps.length, 'empty line')} before it in the list: ` +
+                    `level${gaps.length === 1 ? '' : 's'} ${gaps.join(', ')} will show an empty ` +
+                    `${listTitle[list]} in the game instead of ${gaps.length === 1 ? 'its' : 'their'} own.`],
+                   false, [wayBack()]);
+    }
+  }
+
+  /// Pasted lines are joined by "_", the game's line break: a list line holds one text.
+  function onPaste(event) {
+    const input = event.target;
+    if (input.tagName !== 'INPUT' || !input.dataset.list) return;
+    const text = event.clipboardData.getData('text/plain');
+    if (!/[\r\n]/.test(text)) return;
+    event.preventDefault();
+    const lines = text.replace(/(\r\n|\r|\n)$/, '').split(/\r\n|\r|\n/);
+    input.setRangeText(lines.join('_'), input.selectionStart, input.selectionEnd, 'end');
+    setRow(input.dataset.list, Number(input.dataset.index), TextBytes.encodeText(input.value), input, false);
+    if (lines.length > 1) {
+      showMessages([`Pasted ${lines.length} lines into ${where(input.dataset.list, Number(input.dataset.index) + 1)}, ` +
+                    'joined by _, the game\'s line break.'], false, [wayBack()]);
     }
   }
 
   function addLevel() {
     const count = levelCount();
-    for (const kind of listKinds) {
-      while (work[kind].rows.length <= count) work[kind].rows.push(new Uint8Array(0));
-      edited(kind);
-    }
-    storeWork();
-    rebuild();
+    transact({ levels: count + 1 }, { label: `adding level ${count + 1}`, focus: fieldId('entries', count) });
     $(fieldId('entries', count)).focus();
+    showMessages([`Added level ${count + 1}.`], false, [wayBack()]);
   }
 
-  function removeLevel(index) {
-    for (const kind of listKinds) {
-      if (index < work[kind].rows.length) work[kind].rows.splice(index, 1);
-      edited(kind);
+  /// A new level at `at`; the levels from there on move down one. A list that goes on past it
+  /// gains an empty line there.
+  function insertLevel(at) {
+    const target = { levels: levelCount() + 1 };
+    for (const list of listKinds) {
+      const rows = work[list].rows;
+      if (at < rows.length) target[list] = { rows: [...rows.slice(0, at), null, ...rows.slice(at)] };
     }
-    storeWork();
-    rebuild();
+    const id = fieldId('entries', at);
+    transact(target, { label: `inserting level ${at + 1}`, focus: id });
+    $(id).focus();
+    const moved = at + 1 < levelCount() ? ` Levels ${at + 2} to ${levelCount()} moved down one.` : '';
+    showMessages([`Inserted level ${at + 1}.${moved}`], false, [wayBack()]);
+  }
+
+  function moveLevel(from, to) {
+    if (to < 0 || to >= levelCount()) return;
+    const target = {};
+    for (const list of listKinds) {
+      const rows = work[list].rows.slice();
+      if (from >= rows.length && to >= rows.length) continue;
+      while (rows.length <= Math.max(from, to)) rows.push(null);
+      [rows[from], rows[to]] = [rows[to], rows[from]];
+      target[list] = { rows };
+    }
+    const label = `moving level ${from + 1} ${to < from ? 'up' : 'down'}`;
+    const button = to < from ? 'move-up' : 'move-down';
+    const focus = $(`level-${to + 1}`).querySelector(`.${button}`);
+    if (!transact(target, { label })) return;
+    focus.focus();
+    showMessages([`Moved level ${from + 1} ${to < from ? 'up' : 'down'}: it is level ${to + 1} now, ` +
+                  `and level ${to + 1} is level ${from + 1}.`], false, [wayBack()]);
+  }
+
+  function removeLevel(at) {
+    const target = { levels: levelCount() - 1 };
+    for (const list of listKinds) {
+      const rows = work[list].rows;
+      if (at < rows.length) target[list] = { rows: [...rows.slice(0, at), ...rows.slice(at + 1)] };
+    }
+    transact(target, { label: `removing level ${at + 1}` });
     const count = levelCount();
-    if (count > 0) $(fieldId('entries', Math.min(index, count - 1))).focus();
+    if (count > 0) $(fieldId('entries', Math.min(at, count - 1))).focus();
     else $('add-level').focus();
+    showMessages([`Removed level ${at + 1}.`], false, [wayBack()]);
+  }
+
+  /// Where the work left for another piece is: listed to resume, or in the files it was saved to.
+  function whereKept(what, saved) {
+    return saved ? `The work you had (${what}) was saved since its last change.`
+      : `The work you had (${what}) is kept under "Kept work".`;
   }
 
   function startEmpty() {
-    for (const kind of listKinds) work[kind] = { rows: [], original: null };
-    storeWork();
-    showMessages([]);
-    rebuild();
+    if (isEmpty(work)) return;
+    const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: piece.changedAt });
+    const saved = piece.saved;
+    startPiece(newId(), 'starting empty', null);
+    showKept();
+    showMessages([`Started empty. ${whereKept(what, saved)}`], false,
+                 [wayBack()]);
+  }
+
+  function switchEpisode(episode) {
+    if (episode === work.episode) return;
+    transact({ episode }, { label: `switching to episode ${episode}` });
+    showMessages([`Switched to episode ${episode}: the same levels now make ${profile.patchScriptFile} ` +
+                  `for ${profile.program}.`], false, [wayBack()]);
   }
 
   // ---- files ----
@@ -477,9 +1165,9 @@
     return '';
   }
 
-  async function openFiles(files) {
-    files = Array.from(files);
-    if (files.length === 0) return;
+  /// What the files are: the episode whose lists they hold, and the file of each list. Every
+  /// kind of file the page opens is told apart here.
+  function sortFiles(files) {
     const names = files.map((file) => file.name);
     const found = {};
     for (const episode of [6, 5]) {
@@ -491,19 +1179,35 @@
     }
     const has = (episode) => found[episode].entries || found[episode].names;
     const episode = has(6) ? 6 : has(5) ? 5 : 0;
-    if (episode === 0) {
-      showMessages([`${names.join(', ')}: not a list of either episode. The lists are called ` +
-                    '6ENTER.TXT and 6NAMES.TXT (episode 6) or 5ENTER.TXT and 5NAMES.TXT ' +
-                    '(episode 5), in any case.'], true);
-      return;
+    const lists = {};
+    if (episode) {
+      for (const list of listKinds) if (found[episode][list]) lists[list] = files[names.indexOf(found[episode][list])];
     }
+    const used = new Set(Object.values(lists));
+    return { episode, lists, others: files.filter((file) => !used.has(file)) };
+  }
+
+  /// Opens files chosen, dropped or found in a folder. Nothing open is lost: lists of another
+  /// episode start a piece of their own, a list of this one replaces only its own list, and
+  /// either can be undone.
+  async function openFiles(files) {
+    files = Array.from(files);
+    if (files.length === 0) return false;
+    const { episode, lists, others } = sortFiles(files);
+    if (episode === 0) {
+      showMessages([`${files.map((file) => file.name).join(', ')}: not a list of either episode. ` +
+                    'The lists are called 6ENTER.TXT and 6NAMES.TXT (episode 6) or 5ENTER.TXT and ' +
+                    '5NAMES.TXT (episode 5), in any case.'], true);
+      return false;
+    }
+    const wanted = lvltext.profile(episode);
     const messages = [];
     const loaded = {};
     let failed = false;
-    for (const kind of listKinds) {
-      const name = found[episode][kind];
-      if (!name) continue;
-      const file = files[names.indexOf(name)];
+    for (const list of listKinds) {
+      const file = lists[list];
+      if (!file) continue;
+      const name = file.name;
       if (file.size > largestListFile) {
         messages.push(`${name} is ${sizeText(file.size)}, far more than a list of level texts: ` +
                       'not opened. Is it the right file?');
@@ -524,27 +1228,111 @@
         failed = true;
         continue;
       }
-      // Edits change `rows` in place; the rows as opened stay apart, to tell an edited list.
-      loaded[kind] = { rows: reading.lines.slice(), original: { bytes, rows: reading.lines } };
-      const standard = kind === 'entries' ? lvltext.profile(episode).entryListFile
-                                          : lvltext.profile(episode).nameListFile;
-      messages.push(`Opened ${name} as ${standard}: ${reading.lines.length} ` +
-                    `line${reading.lines.length === 1 ? '' : 's'}.`);
+      loaded[list] = { rows: reading.lines, original: { bytes, rows: reading.lines } };
+      const standard = list === 'entries' ? wanted.entryListFile : wanted.nameListFile;
+      messages.push(`Opened ${name} as ${standard}: ${plural(reading.lines.length, 'line')}.`);
     }
-    const used = new Set(Object.values(found[episode]).filter(Boolean));
-    const others = names.filter((name) => !used.has(name));
-    if (others.length > 0) messages.push(`Left alone, not a list of episode ${episode}: ${others.join(', ')}.`);
-    if (Object.keys(loaded).length > 0) {
-      // Lists of another episode do not belong with the ones just opened.
-      if (episode !== work.episode) {
-        for (const kind of listKinds) work[kind] = { rows: [], original: null };
+    if (others.length > 0) {
+      messages.push(`Left alone, not a list of episode ${episode}: ${others.map((file) => file.name).join(', ')}.`);
+    }
+    const opened = Object.keys(loaded);
+    if (opened.length === 0) {
+      showMessages(messages, failed);
+      return false;
+    }
+    const label = `opening ${opened.map((list) => lists[list].name).join(' and ')}`;
+    if (isEmpty(work)) {
+      transact({ episode, levels: 0, ...loaded }, { label });
+    } else if (episode !== work.episode) {
+      const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: piece.changedAt });
+      const saved = piece.saved;
+      const id = newId();
+      // The new piece starts as switchTo makes it: empty, in this piece's episode.
+      const before = work;
+      work = emptyWork(work.episode);
+      const change = changeTo({ episode, ...loaded });
+      work = before;
+      startPiece(id, label, change);
+      showKept();
+      messages.push(`These are lists of episode ${episode}: they start a piece of work of their own. ` +
+                    whereKept(what, saved));
+    } else {
+      for (const list of opened) {
+        const had = work[list].rows;
+        if (had.length === 0) continue;
+        const file = list === 'entries' ? wanted.entryListFile : wanted.nameListFile;
+        const kept = work[list].original && sameRows(had, work[list].original.rows)
+          ? 'as opened' : 'with your edits';
+        messages.push(`It replaced the ${plural(had.length, 'line')} of ${file} you had (${kept}).`);
       }
-      work.episode = episode;
-      Object.assign(work, loaded);
-      storeWork();
-      rebuild();
+      transact({ levels: 0, ...loaded }, { label });
     }
-    showMessages(messages, failed);
+    showMessages(messages, failed, [wayBack()]);
+    return true;
+  }
+
+  // A folder opened with the browser's directory picker (where there is one): the lists are read
+  // from it and saved back into it. Each file's size and time as last read or written tell
+  // whether it changed on disk meanwhile.
+  let folder = null;
+
+  async function openFolder() {
+    let directory;
+    try {
+      directory = await window.showDirectoryPicker({ mode: 'readwrite' });
+    } catch (error) {
+      return; // the user closed the picker
+    }
+    const handles = new Map();
+    for await (const [name, handle] of directory.entries()) if (handle.kind === 'file') handles.set(name, handle);
+    const files = [];
+    const seen = new Map();
+    for (const handle of handles.values()) {
+      const file = await handle.getFile();
+      files.push(file);
+      seen.set(file.name, { size: file.size, lastModified: file.lastModified });
+    }
+    folder = { directory, seen };
+    $('folder-name').textContent = `Saving into the folder ${directory.name}.`;
+    const { episode } = sortFiles(files);
+    if (episode === 0) {
+      showMessages([`The folder ${directory.name} holds no list of either episode; the lists and the ` +
+                    'script will be saved into it.']);
+      return;
+    }
+    await openFiles(files.filter((file) => sortFiles([file]).episode === episode));
+  }
+
+  /// Writes the files into the open folder, asking before it replaces one that changed on disk
+  /// since it was read or written here. The names written.
+  async function saveIntoFolder(files) {
+    const names = [];
+    const existing = [];
+    for await (const [name, handle] of folder.directory.entries()) if (handle.kind === 'file') existing.push(name);
+    for (const { name, bytes } of files) {
+      // A list is written over the file the programs would read, whatever its case.
+      const onDisk = lvltext.findListName(existing, name) || name;
+      const handle = await folder.directory.getFileHandle(onDisk, { create: true });
+      const now = await handle.getFile();
+      const before = folder.seen.get(onDisk);
+      const changedMeanwhile = existing.includes(onDisk) &&
+        (!before || before.size !== now.size || before.lastModified !== now.lastModified);
+      if (changedMeanwhile && before !== undefined &&
+          !window.confirm(`${onDisk} changed on disk since it was opened here. Replace it with the page's?`)) {
+        continue;
+      }
+      if (changedMeanwhile && before === undefined && !/PATCHFILE/i.test(name) &&
+          !window.confirm(`${onDisk} is already in the folder and was not opened here. Replace it?`)) {
+        continue;
+      }
+      const writable = await handle.createWritable();
+      await writable.write(bytes);
+      await writable.close();
+      const written = await handle.getFile();
+      folder.seen.set(onDisk, { size: written.size, lastModified: written.lastModified });
+      names.push(onDisk);
+    }
+    return names;
   }
 
   function download(bytes, name) {
@@ -558,19 +1346,112 @@
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
 
-  function saveList(kind) {
-    const list = work[kind];
-    const bytes = list.original ? list.original.bytes : lvltext.listFile(joined(list.rows));
-    download(bytes, kind === 'entries' ? profile.entryListFile : profile.nameListFile);
+  // Files saved since the last change: once the script and both lists are, the work is saved.
+  const savedFiles = new Set();
+
+  function noteSaved(names) {
+    for (const name of names) savedFiles.add(name);
+    if ([profile.patchScriptFile, profile.entryListFile, profile.nameListFile].every((name) => savedFiles.has(name))) {
+      piece.saved = true;
+      piece.unstored = true;
+      storeNow();
+    }
+  }
+
+  /// An empty page replaces real lists with empty ones only when the user says so.
+  function emptyListConfirmed(list) {
+    if (!isEmpty(work)) return true;
+    const name = list === 'entries' ? profile.entryListFile : profile.nameListFile;
+    return window.confirm(`There are no ${listTitle[list]}s: ${name} would be saved empty, and would ` +
+                          `replace a ${name} you have with an empty list. Save it anyway?`);
+  }
+
+  async function saveAll() {
+    const reason = whyNoSave();
+    if (reason) {
+      showMessages([reason], true);
+      return;
+    }
+    if (isEmpty(work) && !window.confirm(
+      `There are no levels: ${profile.entryListFile} and ${profile.nameListFile} would be saved ` +
+      `empty, and ${profile.patchScriptFile} would change no text. They would replace the ones ` +
+      'you have. Save them anyway?')) {
+      showMessages(['Nothing was saved.']);
+      return;
+    }
+    const files = [{ name: profile.patchScriptFile, bytes: script() }];
+    for (const list of listKinds) {
+      files.push({ name: list === 'entries' ? profile.entryListFile : profile.nameListFile, bytes: listBytes(list) });
+    }
+    let names;
+    if (folder) {
+      names = await saveIntoFolder(files);
+    } else {
+      names = files.map((file) => file.name);
+      for (const file of files) download(file.bytes, file.name);
+    }
+    noteSaved(names);
+    const where = folder ? `into the folder ${folder.directory.name}` : 'as downloads';
+    showMessages([names.length > 0 ? `Saved ${names.join(', ')} ${where}.` : 'Nothing was saved.']);
+  }
+
+  function saveList(list) {
+    if (!emptyListConfirmed(list)) return;
+    const name = list === 'entries' ? profile.entryListFile : profile.nameListFile;
+    download(listBytes(list), name);
+    noteSaved([name]);
   }
 
   // ---- start ----
 
+  function isField(element) {
+    return element && element.tagName === 'INPUT' && element.type === 'text';
+  }
+
+  function onKey(event) {
+    if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+    const key = event.key.toLowerCase();
+    // One history for the whole page: typing in a field is part of it, so its undo is the page's.
+    if (key === 'z' && !event.shiftKey) {
+      event.preventDefault();
+      undo();
+    } else if ((key === 'z' && event.shiftKey) || key === 'y') {
+      event.preventDefault();
+      redo();
+    }
+  }
+
   function connect() {
     window.addEventListener('pagehide', storeNow);
+    document.addEventListener('visibilitychange', () => { if (document.hidden) storeNow(); });
+    document.addEventListener('keydown', onKey);
+    // The browser's own Undo (from a field's menu) is the page's too.
+    document.addEventListener('beforeinput', (event) => {
+      if (!isField(event.target)) return;
+      if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') {
+        event.preventDefault();
+        if (event.inputType === 'historyUndo') undo();
+        else redo();
+      }
+    });
     $('level-list').addEventListener('input', onInput);
+    $('level-list').addEventListener('paste', onPaste);
     $('level-list').addEventListener('click', (event) => {
-      if (event.target.classList.contains('remove')) removeLevel(Number(event.target.dataset.index));
+      const button = event.target.closest('button[data-action]');
+      if (!button) return;
+      const index = Number(button.dataset.index);
+      const action = button.dataset.action;
+      if (action === 'insert-before') insertLevel(index);
+      else if (action === 'insert-after') insertLevel(index + 1);
+      else if (action === 'move-up') moveLevel(index, index - 1);
+      else if (action === 'move-down') moveLevel(index, index + 1);
+      else if (action === 'remove') removeLevel(index);
+    });
+    $('kept-list').addEventListener('click', (event) => {
+      const button = event.target.closest('button[data-action]');
+      if (!button) return;
+      if (button.dataset.action === 'resume') resume(button.dataset.piece);
+      else discard(button.dataset.piece);
     });
     $('shorten-list').addEventListener('click', (event) => {
       const target = event.target.dataset.target && $(event.target.dataset.target);
@@ -580,18 +1461,24 @@
       await openFiles(event.target.files);
       event.target.value = '';
     });
+    if (typeof window.showDirectoryPicker === 'function') {
+      $('open-folder').hidden = false;
+      $('open-folder').addEventListener('click', openFolder);
+    }
+    $('undo').addEventListener('click', undo);
+    $('redo').addEventListener('click', redo);
     $('start-empty').addEventListener('click', startEmpty);
     $('add-level').addEventListener('click', addLevel);
     for (const radio of document.querySelectorAll('input[name="episode"]')) {
-      radio.addEventListener('change', () => {
-        work.episode = Number(radio.value);
-        storeWork();
-        rebuild();
-      });
+      radio.addEventListener('change', () => switchEpisode(Number(radio.value)));
     }
+    $('save-all').addEventListener('click', saveAll);
     $('save-script').addEventListener('click', () => {
       const bytes = script();
-      if (bytes) download(bytes, profile.patchScriptFile);
+      if (bytes) {
+        download(bytes, profile.patchScriptFile);
+        noteSaved([profile.patchScriptFile]);
+      }
     });
     $('save-entries').addEventListener('click', () => saveList('entries'));
     $('save-names').addEventListener('click', () => saveList('names'));
@@ -605,6 +1492,7 @@
       document.body.classList.remove('dragging');
       openFiles(event.dataTransfer.files);
     });
+    connectTabs();
   }
 
   // The compiled code is kept as text in the page, for the worker; here it runs as a script.
@@ -614,14 +1502,17 @@
   startWorker();
   createLvltextModule().then((module) => {
     lvltext = module;
-    restoreWork();
     connect();
-    rebuild();
+    showEpisode();
+    restore();
+    redraw();
+    showKept();
     document.body.dataset.ready = 'true';
   });
 
   // For the tests and the benchmark.
   window.lvltextPage = {
     work: () => work, latest: () => latest, whenSettled, checksInWorker: () => worker !== null,
+    pieceId: () => piece.id, storeNow,
   };
 })();

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  launch, openPage, reload, settled, downloadFrom, room, temporaryDirectory, runProgram, checkedReport,
+  launch, openPage, openLists, listsOf, reload, settled, downloadFrom, room, temporaryDirectory, runProgram, checkedReport,
   pageReport,
   saveListsInto, rowsOf, screenshotPath, dataDir,
 } from './harness.mjs';
@@ -14,16 +14,7 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-const listsOf = (scenario, names) => names.map((name) => path.join(dataDir, scenario, 'input', name));
 const workedExample = listsOf('worked_example_6', ['6ENTER.TXT', '6NAMES.TXT']);
-
-async function openLists(page, files) {
-  // The message of an earlier opening must not be taken for this one's.
-  await page.evaluate(() => { document.querySelector('#messages').textContent = ''; });
-  await page.setInputFiles('#open-files', files);
-  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
-  await settled(page);
-}
 
 /// The texts of one pointer section of a script: the lines as the program read them.
 function pointerTexts(script, section) {

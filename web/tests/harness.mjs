@@ -18,7 +18,11 @@ export async function launch() {
 
 /// A page in a context of its own (its own storage), ready to use.
 export async function openPage(browser, options = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, ...options });
+  return openTab(await browser.newContext({ acceptDownloads: true, ...options }));
+}
+
+/// One more page in `context`: a tab beside the others, sharing their storage.
+export async function openTab(context) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -27,6 +31,20 @@ export async function openPage(browser, options = {}) {
   page.errors = errors;
   await settled(page);
   return page;
+}
+
+/// Opens `files` with the file chooser, as a user does, and waits for the page's answer.
+export async function openLists(page, files) {
+  // The message of an earlier opening must not be taken for this one's.
+  await page.evaluate(() => { document.querySelector('#messages').textContent = ''; });
+  await page.setInputFiles('#open-files', files);
+  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
+  await settled(page);
+}
+
+/// The files of `names` in a scenario's input folder under tests/data.
+export function listsOf(scenario, names) {
+  return names.map((name) => path.join(dataDir, scenario, 'input', name));
 }
 
 /// Waits until the page shows the report of its lists as they are now: the check runs in a
@@ -112,7 +130,8 @@ export async function saveListsInto(page, directory) {
 export async function rowsOf(page) {
   return page.evaluate(() => {
     const work = window.lvltextPage.work();
-    const hex = (rows) => rows.map((row) => Array.from(row, (b) => b.toString(16).padStart(2, '0')).join(''));
+    // An empty line held only to reach a later one is null.
+    const hex = (rows) => rows.map((row) => Array.from(row || [], (b) => b.toString(16).padStart(2, '0')).join(''));
     return { episode: work.episode, entries: hex(work.entries.rows), names: hex(work.names.rows) };
   });
 }

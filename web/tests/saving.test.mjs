@@ -1,0 +1,192 @@
+// Saving: an edited list is saved as edited, one control saves the script and both lists, into
+// a folder opened with the browser's directory picker (stubbed here) where there is one, asking
+// before it replaces a file changed on disk meanwhile; an empty page asks before it saves.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {
+  launch, openPage, openTab, openLists, listsOf, downloadFrom, temporaryDirectory, runProgram, saveListsInto,
+  checkedReport, pageReport, settled,
+} from './harness.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+const workedExample = listsOf('worked_example_6', ['6ENTER.TXT', '6NAMES.TXT']);
+
+test('an opened list is saved as edited, whatever the edit; edited back, as the file was', async () => {
+  const files = listsOf('line_ends_and_bytes_6', ['6ENTER.TXT', '6NAMES.TXT']);
+  const opened = fs.readFileSync(files[0]);
+  const cases = [
+    // field, text, saved as the file was opened
+    ['#entries-7', '  spaced', false], // only shortens a row
+    ['#entries-7', '  spaced  ', true], // back to the row as read
+    ['#entries-2', 'CR LF lin', false],
+    ['#entries-2', '', false],
+    ['#entries-2', 'CR LF line', true],
+    ['#entries-8', 'last, edited', false],
+  ];
+  const page = await openPage(browser);
+  await openLists(page, files);
+  for (const [field, text, asOpened] of cases) {
+    await page.fill(field, text);
+    const directory = temporaryDirectory();
+    await saveListsInto(page, directory);
+    const saved = fs.readFileSync(path.join(directory, '6ENTER.TXT'));
+    assert.equal(saved.equals(opened), asOpened, `${field} = ${text}`);
+    // Read back by the programs' own code, the saved lists are the rows shown.
+    assert.deepEqual(await pageReport(page), checkedReport(directory, 6), `${field} = ${text}`);
+  }
+  await page.context().close();
+});
+
+/// A folder for the stubbed directory picker: files by name, each with its bytes and time.
+function folderStub([files, folderName]) {
+  const disk = new Map();
+  let clock = 1000;
+  const fromHex = (hex) => new Uint8Array((hex.match(/../g) || []).map((pair) => parseInt(pair, 16)));
+  for (const [name, hex] of files) disk.set(name, { bytes: fromHex(hex), lastModified: clock++ });
+  const fileHandle = (name) => ({
+    kind: 'file', name,
+    getFile: async () => new File([disk.get(name).bytes], name, { lastModified: disk.get(name).lastModified }),
+    createWritable: async () => {
+      const parts = [];
+      return {
+        write: async (data) => { parts.push(new Uint8Array(data instanceof Blob ? await data.arrayBuffer() : data)); },
+        close: async () => {
+          const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+          let at = 0;
+          for (const part of parts) { bytes.set(part, at); at += part.length; }
+          disk.set(name, { bytes, lastModified: clock++ });
+        },
+      };
+    },
+  });
+  const directory = {
+    kind: 'directory', name: folderName,
+    entries: async function* entries() { for (const name of [...disk.keys()]) yield [name, fileHandle(name)]; },
+    getFileHandle: async (name, options = {}) => {
+      if (!disk.has(name)) {
+        if (!options.create) throw new DOMException(`${name} is not there`, 'NotFoundError');
+        disk.set(name, { bytes: new Uint8Array(0), lastModified: clock++ });
+      }
+      return fileHandle(name);
+    },
+  };
+  window.showDirectoryPicker = async () => directory;
+  // For the test: what is on disk, and a change made there by another program.
+  window.folderFiles = () => Object.fromEntries([...disk].map(([name, file]) => [name, Array.from(file.bytes, (b) => b.toString(16).padStart(2, '0')).join('')]));
+  window.changeOnDisk = (name, hex) => disk.set(name, { bytes: fromHex(hex), lastModified: clock++ });
+}
+
+test('a folder opened with the directory picker is read from and saved into, asking before it replaces a file changed meanwhile', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(folderStub, [[
+    ['6enter.txt', fs.readFileSync(workedExample[0]).toString('hex')],
+    ['6NAMES.TXT', fs.readFileSync(workedExample[1]).toString('hex')],
+    ['notes.txt', Buffer.from('not a list').toString('hex')],
+  ], 'levels']);
+  const page = await context.newPage();
+  await page.goto(new URL(`file://${process.env.LVLTEXT_PAGE}`).href);
+  await page.waitForSelector('body[data-ready="true"]');
+  const dialogs = [];
+  let answer = false;
+  page.on('dialog', (dialog) => {
+    dialogs.push(dialog.message());
+    if (answer) dialog.accept(); else dialog.dismiss();
+  });
+  const onDisk = async () => Object.fromEntries(Object.entries(await page.evaluate(() => window.folderFiles()))
+    .map(([name, hex]) => [name, Buffer.from(hex, 'hex')]));
+  const saveAll = async () => {
+    await settled(page);
+    await page.evaluate(() => { document.querySelector('#messages').textContent = ''; });
+    await page.click('#save-all');
+    await page.waitForFunction(() => /^(Saved|Nothing)/.test(document.querySelector('#messages').textContent));
+    return page.textContent('#messages');
+  };
+
+  await page.click('#open-folder');
+  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
+  assert.match(await page.textContent('#messages'), /Opened 6enter\.txt as 6ENTER\.TXT: 4 lines\.Opened 6NAMES\.TXT as 6NAMES\.TXT: 3 lines\./);
+  await page.fill('#entries-2', 'Saved into the folder');
+  assert.equal(await saveAll(), 'Saved Q6PATCHFILE.TXT, 6enter.txt, 6NAMES.TXT into the folder levels.');
+  assert.deepEqual(dialogs, []);
+  // The lists are written over the files the program reads, in their own case; the script is
+  // the program's from those lists.
+  let files = await onDisk();
+  assert.deepEqual(Object.keys(files).sort(), ['6NAMES.TXT', '6enter.txt', 'Q6PATCHFILE.TXT', 'notes.txt']);
+  const directory = temporaryDirectory();
+  fs.writeFileSync(path.join(directory, '6ENTER.TXT'), files['6enter.txt']);
+  fs.writeFileSync(path.join(directory, '6NAMES.TXT'), files['6NAMES.TXT']);
+  assert.ok(files['6NAMES.TXT'].equals(fs.readFileSync(workedExample[1])));
+  runProgram('lvltext6', directory);
+  assert.ok(files['Q6PATCHFILE.TXT'].equals(fs.readFileSync(path.join(directory, 'Q6PATCHFILE.TXT'))));
+  assert.match(files['6enter.txt'].toString('latin1'), /^Hello_there\r\nSaved into the folder\r\n/);
+
+  // Another program changes 6NAMES.TXT meanwhile: the page asks before replacing it.
+  await page.evaluate((hex) => window.changeOnDisk('6NAMES.TXT', hex), Buffer.from('Changed elsewhere\r\n').toString('hex'));
+  await page.fill('#names-1', 'Named here');
+  assert.equal(await saveAll(), 'Saved Q6PATCHFILE.TXT, 6enter.txt into the folder levels.');
+  assert.deepEqual(dialogs, ['6NAMES.TXT changed on disk since it was opened here. Replace it with the page\'s?']);
+  files = await onDisk();
+  assert.equal(files['6NAMES.TXT'].toString('latin1'), 'Changed elsewhere\r\n');
+  answer = true;
+  assert.equal(await saveAll(), 'Saved Q6PATCHFILE.TXT, 6enter.txt, 6NAMES.TXT into the folder levels.');
+  assert.equal(dialogs.length, 2);
+  files = await onDisk();
+  assert.match(files['6NAMES.TXT'].toString('latin1'), /^Named here\r\nDeep_Pit\r\n/);
+  // Written by the page, it is not asked about again.
+  assert.equal(await saveAll(), 'Saved Q6PATCHFILE.TXT, 6enter.txt, 6NAMES.TXT into the folder levels.');
+  assert.equal(dialogs.length, 2);
+  await context.close();
+});
+
+test('"Save all" downloads the script and both lists where there is no directory picker; an empty page asks first', async () => {
+  const context = await browser.newContext({ acceptDownloads: true });
+  await context.addInitScript(() => { delete Window.prototype.showDirectoryPicker; delete window.showDirectoryPicker; });
+  const page = await openTab(context);
+  const downloads = [];
+  page.on('download', async (download) => downloads.push({ name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) }));
+  const dialogs = [];
+  let answer = false;
+  page.on('dialog', (dialog) => {
+    dialogs.push(dialog.message());
+    if (answer) dialog.accept(); else dialog.dismiss();
+  });
+  assert.equal(await page.isVisible('#open-folder'), false);
+  // Empty: nothing replaces real lists without asking.
+  await page.click('#save-all');
+  await page.waitForFunction(() => document.querySelector('#messages').textContent === 'Nothing was saved.');
+  assert.match(dialogs[0], /^There are no levels: 6ENTER\.TXT and 6NAMES\.TXT would be saved empty/);
+  await page.click('#save-entries');
+  assert.equal(dialogs.length, 2);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.deepEqual(downloads, []);
+
+  await openLists(page, workedExample);
+  await page.fill('#names-3', 'Deepest_Pit');
+  await page.click('#save-all');
+  await page.waitForFunction(() => /^Saved /.test(document.querySelector('#messages').textContent));
+  for (let waited = 0; downloads.length < 3 && waited < 10000; waited += 50) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.deepEqual(downloads.map((download) => download.name).sort(), ['6ENTER.TXT', '6NAMES.TXT', 'Q6PATCHFILE.TXT']);
+  assert.equal(dialogs.length, 2);
+  const directory = temporaryDirectory();
+  for (const { name, bytes } of downloads) fs.writeFileSync(path.join(directory, name), bytes);
+  const script = fs.readFileSync(path.join(directory, 'Q6PATCHFILE.TXT'));
+  runProgram('lvltext6', directory);
+  assert.ok(script.equals(fs.readFileSync(path.join(directory, 'Q6PATCHFILE.TXT'))));
+  assert.ok(fs.readFileSync(path.join(directory, '6ENTER.TXT')).equals(fs.readFileSync(workedExample[0])));
+
+  // Over the room: the control says why it cannot act, and saves nothing.
+  await openLists(page, listsOf('check_over_5', ['5ENTER.TXT', '5NAMES.TXT']));
+  assert.equal(await page.getAttribute('#save-all', 'aria-disabled'), 'true');
+  await page.click('#save-all', { force: true });
+  assert.match(await page.textContent('#messages'), /^The texts do not fit: \d+ bytes over\./);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(downloads.length, 3);
+  await page.context().close();
+});
