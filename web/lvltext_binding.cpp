@@ -12,7 +12,7 @@
 #include "check/report_json.h"
 #include "generator/episode_profile.h"
 #include "textfiles/memory_file_system.h"
-#include "web/list_data.h"
+#include "textfiles/list_data.h"
 
 namespace lvltext {
 namespace {
