@@ -29,6 +29,9 @@ std::uint64_t hexValue(std::string_view digits) {
   return value;
 }
 
+/// The mark of a far pointer, in either case.
+bool isRl(std::string_view mark) { return mark == "RL" || mark == "rl"; }
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 /// A byte as the messages show it: printable ASCII as itself, anything else as $XX.
@@ -114,7 +117,8 @@ class ScriptReader {
       readPatch(lineNumber, line, column + word.size());
     } else if (word == endDirective) {
       if (word.size() != trimmedEnd(rest).size()) {
-        fail(lineNumber, column + word.size() + 1, "\"%end\" takes nothing after it");
+        const std::size_t after = line.find_first_not_of(" \t", column + word.size());
+        fail(lineNumber, after + 1, "\"%end\" takes nothing after it");
       }
       reading_.ended = true;
     } else {
@@ -195,7 +199,7 @@ class ScriptReader {
               {static_cast<char>(hexValue(line.substr(column + 1, 2))), pieceColumn});
           column += 3;
         } else if (count == farPointerDigits &&
-                   line.substr(column + 1 + count).starts_with("RL")) {
+                   isRl(line.substr(column + 1 + count, 2))) {
           // Written as the game keeps it: the offset, then the segment, low byte first.
           std::uint32_t value =
               static_cast<std::uint32_t>(hexValue(line.substr(column + 1, count)));
