@@ -1,7 +1,7 @@
 // Runs the real programs in a temporary folder and compares every byte they leave behind.
 //
 // Each folder under tests/data is one scenario:
-//   program    the program to run, "lvltext6", "lvltext5" or "lvltext-check"
+//   program    the program to run, "lvltext6", "lvltext5", "lvltext-check" or "lvltext-lists"
 //   arguments  its arguments, one a line (absent: none)
 //   input/     files put into the folder before the run (absent: the folder starts empty)
 //   stdin      standard input (absent: an empty file)
@@ -80,7 +80,7 @@ TEST_P(ScenarioTest, LeavesExactlyTheExpectedBytes) {
   // The check's report is text for people, with the platform's own line ends.
   const auto reportLines = [&](std::string text) {
 #ifdef _WIN32
-    if (program == "lvltext-check") {
+    if (program == "lvltext-check" || program == "lvltext-lists") {
       std::string converted;
       for (const char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
       text = converted;
