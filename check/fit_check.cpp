@@ -37,6 +37,11 @@ bool listsThere(FileSystem& fileSystem, const EpisodeProfile& profile) {
          listThere(fileSystem, profile.nameListFile);
 }
 
+/// Lists, or a script to read them from.
+bool somethingToCheck(FileSystem& fileSystem, const EpisodeProfile& profile) {
+  return listsThere(fileSystem, profile) || listThere(fileSystem, profile.patchScriptFile);
+}
+
 }  // namespace
 
 int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, Console& console,
@@ -77,7 +82,7 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
   }
   if (episodes.empty()) {
     for (const EpisodeProfile* profile : {&episodeProfile6, &episodeProfile5}) {
-      if (listsThere(fileSystem, *profile)) episodes.push_back(profile);
+      if (somethingToCheck(fileSystem, *profile)) episodes.push_back(profile);
     }
     if (episodes.empty()) {
       error("lvltext-check: no lists here (6ENTER.TXT, 6NAMES.TXT, 5ENTER.TXT, 5NAMES.TXT)\n" +
@@ -89,7 +94,7 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
     // empty episode that fits.
     std::string missing;
     for (const EpisodeProfile* profile : episodes) {
-      if (!listsThere(fileSystem, *profile)) {
+      if (!somethingToCheck(fileSystem, *profile)) {
         missing += "lvltext-check: no lists for episode " +
                    std::string(1, profile->extLine.back()) + " here (looked for " +
                    std::string(profile->entryListFile) + " and " +
@@ -107,6 +112,21 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
   for (const EpisodeProfile* profile : episodes) {
     reports.push_back(checkEpisode(*profile, fileSystem));
     allFit = allFit && reports.back().fits();
+  }
+  // A script that stands in for the lists but cannot be read gives no report.
+  std::string unreadable;
+  for (const EpisodeReport& report : reports) {
+    for (const ScriptProblem& problem : report.scriptErrors) {
+      unreadable += "lvltext-check: " + printable(report.scriptFoundName) +
+                    (problem.line == 0 ? std::string()
+                                       : ", line " + std::to_string(problem.line) +
+                                             ", column " + std::to_string(problem.column)) +
+                    ": " + problem.what + "\n";
+    }
+  }
+  if (!unreadable.empty()) {
+    error(unreadable);
+    return 2;
   }
   if (json) {
     output(reportJson(reports));

@@ -105,6 +105,7 @@ Json episodeOf(const EpisodeReport& report) {
   episode["episode"] = profile.extLine.back() - '0';
   episode["program"] = std::string(profile.programName);
   episode["lists"] = {{"entries", listOf(report.entries)}, {"names", listOf(report.names)}};
+  episode["readFromScript"] = report.readFromScript;
   episode["room"] = {{"used", report.used}, {"available", report.available}};
   episode["fits"] = report.fits();
   episode["placedAll"] = report.placedAll;

@@ -56,9 +56,7 @@ std::string findListName(const val& fileNames, const std::string& wanted) {
 
 /// The list called `name` as a program reads it from the file the page saves for these lines.
 ListReading listReading(std::string_view name, const std::string& lines) {
-  MemoryFileSystem files;
-  files.files[std::string(name)] = listData(splitLines(lines));
-  return readList(files, name);
+  return listOfLines(name, splitLines(lines));
 }
 
 /// The check's report of the episode for these lines, as JSON.
