@@ -62,9 +62,9 @@ inline constexpr std::size_t largestScript = 16 * 1024 * 1024;
 /// Errors past this many are not kept: reading stops there.
 inline constexpr std::size_t errorsKept = 50;
 
-/// Entry slots past this many lie beyond any script of `largestScript` bytes, and count as
-/// patches elsewhere.
-inline constexpr std::uint32_t entrySlotsRead = 1u << 21;
+/// Entry slots past this many are taken for patches elsewhere: no game has as many levels, and
+/// a stray address far above the table would otherwise make lists of millions of empty lines.
+inline constexpr std::uint32_t entrySlotsRead = 1u << 16;
 
 /// Reads a patch script of the profile's episode, in every form the programs write: "%ext",
 /// comments and blank lines, "%patch" with quoted pieces, "$XX" bytes and far pointers

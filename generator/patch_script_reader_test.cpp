@@ -203,13 +203,15 @@ TEST(ScriptListsTest, TellsTheTextsAListCannotHoldAsTheyAre) {
   const ScriptLists lists = listsFromScript(reading);
   EXPECT_EQ(lists.entryLines, (std::vector<std::string>{"a_b", "cd", "e\r", "f_"}));
   EXPECT_EQ(lists.nameLines, (std::vector<std::string>{"", "", "e\r"}));
-  const std::vector<std::pair<SlotTable, std::size_t>> told = {
-      {SlotTable::Entries, 1}, {SlotTable::Entries, 2}, {SlotTable::Entries, 3},
-      {SlotTable::Names, 1},   {SlotTable::Names, 2},   {SlotTable::Names, 3}};
+  // The two unset names are told together.
+  const std::vector<TextNote> told = {{SlotTable::Entries, 1, 1}, {SlotTable::Entries, 2, 2},
+                                      {SlotTable::Entries, 3, 3}, {SlotTable::Names, 1, 2},
+                                      {SlotTable::Names, 3, 3}};
   ASSERT_EQ(lists.notes.size(), told.size());
   for (std::size_t i = 0; i < told.size(); ++i) {
-    EXPECT_EQ(lists.notes[i].table, told[i].first) << i;
-    EXPECT_EQ(lists.notes[i].level, told[i].second) << i;
+    EXPECT_EQ(lists.notes[i].table, told[i].table) << i;
+    EXPECT_EQ(lists.notes[i].level, told[i].level) << i;
+    EXPECT_EQ(lists.notes[i].lastLevel, told[i].lastLevel) << i;
   }
   EXPECT_NE(lists.notes[0].what.find("\"_\""), std::string::npos);
   EXPECT_NE(lists.notes[1].what.find("$1A"), std::string::npos);

@@ -12,8 +12,9 @@ namespace lvltext {
 /// leaves unset, and how it was written.
 struct TextNote {
   SlotTable table;
-  /// 1-based.
+  /// 1-based: the level, or the first and the last of levels told together.
   std::size_t level;
+  std::size_t lastLevel;
   std::string what;
 
   bool operator==(const TextNote&) const = default;
@@ -27,7 +28,7 @@ struct ScriptLists {
 };
 
 /// One line per slot up to the last one the script sets in each table. An unset slot in
-/// between is an empty line. A text ending in CR is held by the list file as it is (see
+/// between is an empty line (told once for each run of them). A text ending in CR is held by the list file as it is (see
 /// listData); a 0x1A byte, which would end the list's data, is left out; an "_" byte, which a
 /// list turns into a line break, stays "_". Each of these is told in `notes`.
 ScriptLists listsFromScript(const ScriptReading& reading);
