@@ -204,9 +204,9 @@ TEST(ScriptListsTest, TellsTheTextsAListCannotHoldAsTheyAre) {
   EXPECT_EQ(lists.entryLines, (std::vector<std::string>{"a_b", "cd", "e\r", "f_"}));
   EXPECT_EQ(lists.nameLines, (std::vector<std::string>{"", "", "e\r"}));
   // The two unset names are told together.
-  const std::vector<TextNote> told = {{SlotTable::Entries, 1, 1}, {SlotTable::Entries, 2, 2},
-                                      {SlotTable::Entries, 3, 3}, {SlotTable::Names, 1, 2},
-                                      {SlotTable::Names, 3, 3}};
+  const std::vector<TextNote> told = {{SlotTable::Entries, 1, 1, ""}, {SlotTable::Entries, 2, 2, ""},
+                                      {SlotTable::Entries, 3, 3, ""}, {SlotTable::Names, 1, 2, ""},
+                                      {SlotTable::Names, 3, 3, ""}};
   ASSERT_EQ(lists.notes.size(), told.size());
   for (std::size_t i = 0; i < told.size(); ++i) {
     EXPECT_EQ(lists.notes[i].table, told[i].table) << i;
