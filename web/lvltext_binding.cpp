@@ -11,6 +11,8 @@
 #include "check/fit_report.h"
 #include "check/report_json.h"
 #include "generator/episode_profile.h"
+#include "generator/patch_script_reader.h"
+#include "generator/script_lists.h"
 #include "textfiles/memory_file_system.h"
 #include "textfiles/list_data.h"
 
@@ -82,6 +84,13 @@ val listFileFor(const std::string& lines) {
   return bytesToJs(listData(splitLines(lines)));
 }
 
+/// The levels of a patch script of these bytes, as JSON (scriptListsJson): the lists that
+/// lvltext-lists would write from it and what could not be taken, with line and column.
+std::string readScriptFor(const std::string& bytes, int episode) {
+  const ScriptReading reading = readPatchScript(profileOf(episode), bytes);
+  return scriptListsJson(reading, listsFromScript(reading));
+}
+
 val profileFor(int episode) {
   const EpisodeProfile& profile = profileOf(episode);
   val result = val::object();
@@ -104,4 +113,5 @@ EMSCRIPTEN_BINDINGS(lvltext) {
   emscripten::function("script", &lvltext::scriptFor);
   emscripten::function("listFile", &lvltext::listFileFor);
   emscripten::function("profile", &lvltext::profileFor);
+  emscripten::function("readScript", &lvltext::readScriptFor);
 }
