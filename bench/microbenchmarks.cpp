@@ -145,7 +145,8 @@ std::string scriptOfAbout(std::size_t bytes) {
   std::string script;
   while (script.size() < bytes) {
     for (int i = 0; i < 200; ++i) {
-      entries.push_back("Mind the stairs_they are slippery, " + std::to_string(entries.size() % 40));
+      entries.push_back("Mind the stairs_they are slippery, " +
+                        std::to_string(entries.size() % 40));
     }
     files.files["6ENTER.TXT"] = lvltext::listData(entries);
     files.files["6NAMES.TXT"] = lvltext::listData(names);

@@ -5,6 +5,7 @@
 #include "check/fit_report.h"
 #include "check/report_json.h"
 #include "check/report_text.h"
+#include "console/line_ends.h"
 
 namespace lvltext {
 namespace {
@@ -14,19 +15,6 @@ constexpr std::string_view usage =
     "Checks how the texts of 6ENTER.TXT and 6NAMES.TXT (episode 6) or 5ENTER.TXT and\n"
     "5NAMES.TXT (episode 5) in the current folder fit the game. Without an episode, checks\n"
     "each whose lists are there. With --json, writes the report as JSON. Writes no file.\n";
-
-std::string withLineEnds(std::string_view text, std::string_view lineEnd) {
-  std::string converted;
-  converted.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\n') {
-      converted += lineEnd;
-    } else {
-      converted += c;
-    }
-  }
-  return converted;
-}
 
 bool listThere(FileSystem& fileSystem, std::string_view name) {
   return fileSystem.openForReading(fileSystem.resolveName(name)) != nullptr;
@@ -119,8 +107,8 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
     for (const ScriptProblem& problem : report.scriptErrors) {
       unreadable += "lvltext-check: " + printable(report.scriptFoundName) +
                     (problem.line == 0 ? std::string()
-                                       : ", line " + std::to_string(problem.line) +
-                                             ", column " + std::to_string(problem.column)) +
+                                       : ", line " + std::to_string(problem.line) + ", column " +
+                                             std::to_string(problem.column)) +
                     ": " + problem.what + "\n";
     }
   }

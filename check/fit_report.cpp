@@ -433,9 +433,10 @@ EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem
   report.readFromScript = true;
   report.scriptFoundName = script.foundName;
   if (!scriptBytes) {
-    report.scriptErrors.push_back(
-        {0, 0, script.tooLarge ? "larger than any patch script of the programs: not read"
-                               : "cannot be read: " + script.failure});
+    report.scriptErrors.push_back({0, 0,
+                                   script.tooLarge
+                                       ? "larger than any patch script of the programs: not read"
+                                       : "cannot be read: " + script.failure});
     return report;
   }
   const ScriptReading reading = readPatchScript(profile, *scriptBytes);
@@ -444,9 +445,9 @@ EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem
     return report;
   }
   const ScriptLists lists = listsFromScript(reading);
-  report = checkLists(profile, listOfLines(profile.entryListFile, lists.entryLines),
-                      listOfLines(profile.nameListFile, lists.nameLines), scriptBytes,
-                      script.foundName);
+  report =
+      checkLists(profile, listOfLines(profile.entryListFile, lists.entryLines),
+                 listOfLines(profile.nameListFile, lists.nameLines), scriptBytes, script.foundName);
   report.readFromScript = true;
   return report;
 }

@@ -1,8 +1,8 @@
 #include "check/report_json.h"
 
 #include <algorithm>
-#include <tuple>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "check/report_text.h"
 

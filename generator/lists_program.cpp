@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/line_ends.h"
 #include "generator/episode_profile.h"
 #include "generator/patch_script_reader.h"
 #include "generator/script_lists.h"
@@ -109,21 +110,10 @@ class ListsProgram {
   }
 
  private:
-  void output(std::string_view text) { console_.writeOutput(withLineEnds(text)); }
+  void output(std::string_view text) { console_.writeOutput(withLineEnds(text, lineEnd_)); }
   void error(std::string_view text) {
-    console_.writeError(withLineEnds(std::string(programName) + ": " + std::string(text)));
-  }
-
-  std::string withLineEnds(std::string_view text) const {
-    std::string converted;
-    for (const char c : text) {
-      if (c == '\n') {
-        converted += lineEnd_;
-      } else {
-        converted += c;
-      }
-    }
-    return converted;
+    console_.writeError(
+        withLineEnds(std::string(programName) + ": " + std::string(text), lineEnd_));
   }
 
   bool there(std::string_view name) {

@@ -52,15 +52,23 @@ TEST(ListsProgramTest, WritesNoListWhenItCannotDoItAll) {
   const std::string incomplete = script6.substr(0, script6.size() - 6);
   const Case cases[] = {
       {{}, {}, 2, "lvltext-lists: no patch script here (Q6PATCHFILE.TXT, Q5PATCHFILE.TXT)\n"},
-      {{{"Q6PATCHFILE.TXT", script6}}, {"5"}, 2,
+      {{{"Q6PATCHFILE.TXT", script6}},
+       {"5"},
+       2,
        "lvltext-lists: no patch script for episode 5 here (looked for Q5PATCHFILE.TXT)\n"},
-      {{{"Q6PATCHFILE.TXT", script6}, {"6names.txt", "x\r\n"}}, {}, 2,
+      {{{"Q6PATCHFILE.TXT", script6}, {"6names.txt", "x\r\n"}},
+       {},
+       2,
        "lvltext-lists: 6names.txt is there already; it is not replaced\n"},
       {{{"Q6PATCHFILE.TXT", script6}}, {"7"}, 2, "lvltext-lists: unknown argument; usage:"},
-      {{{"Q6PATCHFILE.TXT", incomplete}, {"Q5PATCHFILE.TXT", "%ext VX5\r\n%end\r\n"}}, {}, 1,
+      {{{"Q6PATCHFILE.TXT", incomplete}, {"Q5PATCHFILE.TXT", "%ext VX5\r\n%end\r\n"}},
+       {},
+       1,
        "lvltext-lists: Q6PATCHFILE.TXT, line 16, column 1: the script ends without \"%end\": "
        "it is incomplete\nlvltext-lists: no list written\n"},
-      {{{"Q5PATCHFILE.TXT", "%ext VX5\r\n%patch $31B18 $20000040\r\n%end\r\n"}}, {}, 1,
+      {{{"Q5PATCHFILE.TXT", "%ext VX5\r\n%patch $31B18 $20000040\r\n%end\r\n"}},
+       {},
+       1,
        "lvltext-lists: Q5PATCHFILE.TXT, line 2, column 15: a byte is"},
   };
   for (const Case& c : cases) {
@@ -105,8 +113,7 @@ TEST(ListsProgramTest, ScriptThatFailsWhileReadIsNotUsed) {
   files.failingRead = 1;
   const ListsRun run = runWith(files, {});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.console.error,
-            "lvltext-lists: cannot read Q6PATCHFILE.TXT: Input/output error\n");
+  EXPECT_EQ(run.console.error, "lvltext-lists: cannot read Q6PATCHFILE.TXT: Input/output error\n");
   EXPECT_EQ(files.files.size(), 1u);
 }
 

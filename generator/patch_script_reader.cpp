@@ -30,9 +30,13 @@ std::uint64_t hexValue(std::string_view digits) {
 }
 
 /// The mark of a far pointer, in either case.
-bool isRl(std::string_view mark) { return mark == "RL" || mark == "rl"; }
+bool isRl(std::string_view mark) {
+  return mark == "RL" || mark == "rl";
+}
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 /// A byte as the messages show it: printable ASCII as itself, anything else as $XX.
 std::string shownByte(char c) {
@@ -168,8 +172,7 @@ class ScriptReader {
     const std::size_t addressColumn = column + 1;
     const std::size_t digits = hexDigitsAt(line, column + 1);
     if (digits == 0 || digits > addressDigitsAtMost) {
-      fail(lineNumber, addressColumn,
-           "an address is \"$\" and one to eight hexadecimal digits");
+      fail(lineNumber, addressColumn, "an address is \"$\" and one to eight hexadecimal digits");
       return;
     }
     std::uint64_t address = hexValue(line.substr(column + 1, digits));
@@ -195,11 +198,9 @@ class ScriptReader {
       } else if (line[column] == '$') {
         const std::size_t count = hexDigitsAt(line, column + 1);
         if (count == 2) {
-          pieces_.push_back(
-              {static_cast<char>(hexValue(line.substr(column + 1, 2))), pieceColumn});
+          pieces_.push_back({static_cast<char>(hexValue(line.substr(column + 1, 2))), pieceColumn});
           column += 3;
-        } else if (count == farPointerDigits &&
-                   isRl(line.substr(column + 1 + count, 2))) {
+        } else if (count == farPointerDigits && isRl(line.substr(column + 1 + count, 2))) {
           // Written as the game keeps it: the offset, then the segment, low byte first.
           std::uint32_t value =
               static_cast<std::uint32_t>(hexValue(line.substr(column + 1, count)));
@@ -280,9 +281,8 @@ class ScriptReader {
   }
 
   std::uint64_t slotStartOf(std::uint64_t address) const {
-    const std::uint64_t table =
-        address >= profile_.entryPointerTable ? profile_.entryPointerTable
-                                              : profile_.namePointerTable;
+    const std::uint64_t table = address >= profile_.entryPointerTable ? profile_.entryPointerTable
+                                                                      : profile_.namePointerTable;
     return address - (address - table) % profile_.pointerSlotStep;
   }
 
@@ -298,21 +298,20 @@ class ScriptReader {
       if (byte != nullptr && first == nullptr) first = byte;
     }
     if (std::find(bytes.begin(), bytes.end(), nullptr) != bytes.end()) {
-      fail(first->line, first->column,
-           "the pointer of " + slot + " is set only in part", table, index + 1);
+      fail(first->line, first->column, "the pointer of " + slot + " is set only in part", table,
+           index + 1);
       return;
     }
     // The slot's last write tells where it was set.
-    const TableByte* last = *std::max_element(
-        bytes.begin(), bytes.end(),
-        [](const TableByte* a, const TableByte* b) { return a->line < b->line; });
+    const TableByte* last =
+        *std::max_element(bytes.begin(), bytes.end(),
+                          [](const TableByte* a, const TableByte* b) { return a->line < b->line; });
     const std::uint32_t offset = bytes[0]->value | (bytes[1]->value << 8);
     const std::uint32_t segment = bytes[2]->value | (bytes[3]->value << 8);
     const std::uint64_t target = std::uint64_t{segment} * 16 + offset;
     if (target < namespaceStart_ || target - namespaceStart_ >= window_) {
       fail(last->line, last->column,
-           "the pointer of " + slot + " points outside the level namespace", table,
-           index + 1);
+           "the pointer of " + slot + " points outside the level namespace", table, index + 1);
       return;
     }
     const std::size_t start = target - namespaceStart_;

@@ -54,17 +54,25 @@ const std::string workedExample6 = scriptOf({
 // pointer into the middle or the end of a stored text shows the rest of that text.
 TEST(PatchScriptReaderTest, ReadsTheWorkedExampleOfBothEpisodes) {
   std::string workedExample5 = workedExample6;
-  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"VX6", "VX5"}, {"$1EF40", "$20040"}, {"$1EF4C", "$2004C"}, {"$1EF63", "$20063"},
-           {"$32516", "$31B18"}, {"$3251A", "$31B1C"}, {"$3251E", "$31B20"},
-           {"$32522", "$31B24"}, {"$324B2", "$31AB4"}, {"$324B6", "$31AB8"},
-           {"$324BA", "$31ABC"}, {"$1E000F", "$200000"}}) {
+  for (const auto& [from, to] :
+       std::vector<std::pair<std::string, std::string>>{{"VX6", "VX5"},
+                                                        {"$1EF40", "$20040"},
+                                                        {"$1EF4C", "$2004C"},
+                                                        {"$1EF63", "$20063"},
+                                                        {"$32516", "$31B18"},
+                                                        {"$3251A", "$31B1C"},
+                                                        {"$3251E", "$31B20"},
+                                                        {"$32522", "$31B24"},
+                                                        {"$324B2", "$31AB4"},
+                                                        {"$324B6", "$31AB8"},
+                                                        {"$324BA", "$31ABC"},
+                                                        {"$1E000F", "$200000"}}) {
     for (std::size_t at; (at = workedExample5.find(from)) != std::string::npos;) {
       workedExample5.replace(at, from.size(), to);
     }
   }
-  for (const auto& [profile, script] : {std::pair{&episodeProfile6, workedExample6},
-                                        std::pair{&episodeProfile5, workedExample5}}) {
+  for (const auto& [profile, script] :
+       {std::pair{&episodeProfile6, workedExample6}, std::pair{&episodeProfile5, workedExample5}}) {
     const ScriptReading reading = readPatchScript(*profile, script);
     EXPECT_TRUE(reading.readable()) << reading.errors.front().what;
     EXPECT_TRUE(reading.ended);
@@ -133,8 +141,7 @@ TEST(PatchScriptReaderTest, TellsWhereEachFaultIs) {
       {{ext, "%end x"}, 2, 6, "takes nothing"},
       {{ext, "%patch $32516 $1E000F40RL", "%end"}, 2, 15, "does not write"},
       {{ext, text, "%patch $32516 $1E000F42RL", "%end"}, 3, 15, "does not write"},
-      {{ext, "%patch $1EF40 \"x\"", "%patch $32516 $1E000F40RL", "%end"}, 3, 15,
-       "without its NUL"},
+      {{ext, "%patch $1EF40 \"x\"", "%patch $32516 $1E000F40RL", "%end"}, 3, 15, "without its NUL"},
       {{ext, "%patch $32516 $20000F40RL", "%end"}, 2, 15, "outside the level namespace"},
       {{ext, "%patch $32516 $1D000F40RL", "%end"}, 2, 15, "outside the level namespace"},
       {{ext, text, "%patch $32516 $40 $0F", "%end"}, 3, 15, "entry text is set only in part"},
@@ -151,8 +158,8 @@ TEST(PatchScriptReaderTest, TellsWhereEachFaultIs) {
 }
 
 TEST(PatchScriptReaderTest, ProblemsOfASlotNameItsLevel) {
-  const ScriptReading reading = readPatchScript(
-      episodeProfile6, scriptOf({"%ext VX6", "%patch $3251E $1E000F40RL", "%end"}));
+  const ScriptReading reading =
+      readPatchScript(episodeProfile6, scriptOf({"%ext VX6", "%patch $3251E $1E000F40RL", "%end"}));
   ASSERT_EQ(reading.errors.size(), 1u);
   EXPECT_EQ(reading.errors[0].table, SlotTable::Entries);
   EXPECT_EQ(reading.errors[0].level, 3u);
@@ -161,10 +168,10 @@ TEST(PatchScriptReaderTest, ProblemsOfASlotNameItsLevel) {
 
 // Patches the lists cannot hold are told, and the rest of the script is still read.
 TEST(PatchScriptReaderTest, TellsWhatTheListsLeaveOut) {
-  const ScriptReading reading =
-      readPatchScript(episodeProfile5, scriptOf({"%ext VX5", "%patch $20040 \"x\" $00",
-                                                 "%patch $10000 $90 $90", "%patch $31B18 $20000040RL",
-                                                 "%patch $31AB0 $00", "%end", "%patch $31B1C $20000040RL"}));
+  const ScriptReading reading = readPatchScript(
+      episodeProfile5, scriptOf({"%ext VX5", "%patch $20040 \"x\" $00", "%patch $10000 $90 $90",
+                                 "%patch $31B18 $20000040RL", "%patch $31AB0 $00", "%end",
+                                 "%patch $31B1C $20000040RL"}));
   ASSERT_TRUE(reading.readable());
   EXPECT_EQ(textsOf(reading.entries), std::vector<std::string>{"x"});
   ASSERT_EQ(reading.leftOut.size(), 3u);
@@ -195,17 +202,19 @@ TEST(PatchScriptReaderTest, BoundsWhatItReads) {
 TEST(ScriptListsTest, TellsTheTextsAListCannotHoldAsTheyAre) {
   const ScriptReading reading = readPatchScript(
       episodeProfile6,
-      scriptOf({"%ext VX6", "%patch $1EF40 \"a_b\" $00 \"c\" $1A \"d\" $00 \"e\" $0D $00 \"f\" $0A $00",
-                "%patch $32516 $1E000F40RL", "%patch $3251A $1E000F44RL",
-                "%patch $3251E $1E000F48RL", "%patch $32522 $1E000F4BRL",
-                "%patch $324BA $1E000F48RL", "%end"}));
+      scriptOf(
+          {"%ext VX6", "%patch $1EF40 \"a_b\" $00 \"c\" $1A \"d\" $00 \"e\" $0D $00 \"f\" $0A $00",
+           "%patch $32516 $1E000F40RL", "%patch $3251A $1E000F44RL", "%patch $3251E $1E000F48RL",
+           "%patch $32522 $1E000F4BRL", "%patch $324BA $1E000F48RL", "%end"}));
   ASSERT_TRUE(reading.readable()) << reading.errors.front().what;
   const ScriptLists lists = listsFromScript(reading);
   EXPECT_EQ(lists.entryLines, (std::vector<std::string>{"a_b", "cd", "e\r", "f_"}));
   EXPECT_EQ(lists.nameLines, (std::vector<std::string>{"", "", "e\r"}));
   // The two unset names are told together.
-  const std::vector<TextNote> told = {{SlotTable::Entries, 1, 1, ""}, {SlotTable::Entries, 2, 2, ""},
-                                      {SlotTable::Entries, 3, 3, ""}, {SlotTable::Names, 1, 2, ""},
+  const std::vector<TextNote> told = {{SlotTable::Entries, 1, 1, ""},
+                                      {SlotTable::Entries, 2, 2, ""},
+                                      {SlotTable::Entries, 3, 3, ""},
+                                      {SlotTable::Names, 1, 2, ""},
                                       {SlotTable::Names, 3, 3, ""}};
   ASSERT_EQ(lists.notes.size(), told.size());
   for (std::size_t i = 0; i < told.size(); ++i) {

@@ -56,8 +56,8 @@ class ListMaker {
       return whole.substr(pick(whole.size() + 1));
     }
     if (kind == 2) return "";
-    static const std::string pieces[] = {"a", "Cave", " ", "\"", "_", "$00", "#", "\xE9",
-                                         "\x80", "\xFF", "\r", "RL", "%end"};
+    static const std::string pieces[] = {"a",    "Cave", " ",    "\"", "_",  "$00", "#",
+                                         "\xE9", "\x80", "\xFF", "\r", "RL", "%end"};
     std::string made;
     const std::size_t length = kind == 3 ? 229 + pick(40) : pick(12);
     while (made.size() < length) made += pieces[pick(std::size(pieces))];

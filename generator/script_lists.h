@@ -28,9 +28,9 @@ struct ScriptLists {
 };
 
 /// One line per slot up to the last one the script sets in each table. An unset slot in
-/// between is an empty line (told once for each run of them). A text ending in CR is held by the list file as it is (see
-/// listData); a 0x1A byte, which would end the list's data, is left out; an "_" byte, which a
-/// list turns into a line break, stays "_". Each of these is told in `notes`.
+/// between is an empty line (told once for each run of them). A text ending in CR is held by the
+/// list file as it is (see listData); a 0x1A byte, which would end the list's data, is left out; an
+/// "_" byte, which a list turns into a line break, stays "_". Each of these is told in `notes`.
 ScriptLists listsFromScript(const ScriptReading& reading);
 
 }  // namespace lvltext

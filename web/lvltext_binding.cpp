@@ -13,8 +13,8 @@
 #include "generator/episode_profile.h"
 #include "generator/patch_script_reader.h"
 #include "generator/script_lists.h"
-#include "textfiles/memory_file_system.h"
 #include "textfiles/list_data.h"
+#include "textfiles/memory_file_system.h"
 
 namespace lvltext {
 namespace {
