@@ -178,5 +178,22 @@ TEST(RedirectedWaitTest, ClosedInputEndsTheWaitAtOnce) {
   EXPECT_EQ(readFile(work.path() / "Q5PATCHFILE.TXT"), readFile(overflowScript));
 }
 
+// A file of 50 MB is no script of the programs: it is refused at once, by its size, and no list
+// appears.
+TEST(ListsFromScriptTest, AHugeFileIsRefusedUnread) {
+  const TemporaryDirectory work;
+  const fs::path script = work.path() / "Q5PATCHFILE.TXT";
+  writeFile(script, "");
+  fs::resize_file(script, 50 * 1024 * 1024);
+  const ProcessResult result = runProcess(programPath("lvltext-lists"), work.path(), "");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.standardError.find("lvltext-lists: Q5PATCHFILE.TXT is larger than 16777216 "
+                                      "bytes, more than any patch script of the programs: not "
+                                      "read"),
+            std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(fileNamesIn(work.path()), std::set<std::string>{"Q5PATCHFILE.TXT"});
+}
+
 }  // namespace
 }  // namespace lvltext::testing
