@@ -2,6 +2,7 @@
 // namespace for a text; and for reading a patch script back into its lists.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -140,18 +141,18 @@ BENCHMARK(BM_CheckFullEpisode)->Unit(benchmark::kMicrosecond);
 std::string scriptOfAbout(std::size_t bytes) {
   std::vector<std::string> entries;
   std::vector<std::string> names;
-  for (int i = 0; i < 25; ++i) names.push_back("The hall of level_number " + std::to_string(i));
+  for (int i = 0; i < 25; ++i) names.push_back("Hall_" + std::to_string(i));
   lvltext::MemoryFileSystem files;
   std::string script;
   while (script.size() < bytes) {
     for (int i = 0; i < 200; ++i) {
       entries.push_back("Mind the stairs_they are slippery, " +
-                        std::to_string(entries.size() % 40));
+                        std::to_string(entries.size() % 20));
     }
     files.files["6ENTER.TXT"] = lvltext::listData(entries);
     files.files["6NAMES.TXT"] = lvltext::listData(names);
     lvltext::GeneratorRun run(lvltext::episodeProfile6, files);
-    run.run();
+    if (run.run() != lvltext::RunOutcome::Completed) std::abort();
     lvltext::closeAllFiles(run.reader(), run.writer());
     script = files.files["Q6PATCHFILE.TXT"];
   }
@@ -164,6 +165,7 @@ void BM_ReadScriptGiveLists(benchmark::State& state) {
   for (auto _ : state) {
     const lvltext::ScriptReading reading =
         lvltext::readPatchScript(lvltext::episodeProfile6, script);
+    if (!reading.readable()) std::abort();
     const lvltext::ScriptLists lists = lvltext::listsFromScript(reading);
     benchmark::DoNotOptimize(lvltext::listData(lists.entryLines));
     benchmark::DoNotOptimize(lvltext::listData(lists.nameLines));
