@@ -42,9 +42,8 @@ class ListsProgram {
     for (const std::string& argument : arguments) {
       if (argument == "--help") {
         output(std::string(usage) +
-               "Exit status: 0 when the lists were written, 1 when a script cannot be read or "
-               "a list written, 2 for a usage error, a missing script or a list already "
-               "there.\n");
+               "Exit status: 0 when the lists were written, 1 when a script cannot be read or\n"
+               "a list written, 2 for a usage error, a missing script or a list already there.\n");
         return 0;
       }
       if (argument == "--version") {
