@@ -50,12 +50,12 @@ std::string shownByte(char c) {
   return shown;
 }
 
-/// One byte a patch writes into a pointer table, and where.
+/// One byte of the pointer tables: what the script last wrote there, and where.
 struct TableByte {
-  std::uint64_t address;
-  unsigned char value;
-  std::size_t line;
-  std::size_t column;
+  unsigned char value = 0;
+  bool written = false;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
 };
 
 class ScriptReader {
@@ -177,7 +177,14 @@ class ScriptReader {
     }
     std::uint64_t address = hexValue(line.substr(column + 1, digits));
     column += 1 + digits;
-    pieces_.clear();
+    // Bytes are kept as they are read: a line with a fault makes the whole script unreadable,
+    // so what it wrote before the fault does not matter.
+    std::size_t written = 0;
+    bool elsewhere = false;
+    const auto store = [&](char value, std::size_t byteColumn) {
+      elsewhere = !keep(address++, value, lineNumber, byteColumn) || elsewhere;
+      ++written;
+    };
     bool separated = skipBlanks();
     while (column < line.size() && line[column] != '#') {
       if (!separated) {
@@ -192,20 +199,20 @@ class ScriptReader {
           return;
         }
         for (std::size_t i = column + 1; i < close; ++i) {
-          pieces_.push_back({line[i], i + 1});
+          store(line[i], i + 1);
         }
         column = close + 1;
       } else if (line[column] == '$') {
         const std::size_t count = hexDigitsAt(line, column + 1);
         if (count == 2) {
-          pieces_.push_back({static_cast<char>(hexValue(line.substr(column + 1, 2))), pieceColumn});
+          store(static_cast<char>(hexValue(line.substr(column + 1, 2))), pieceColumn);
           column += 3;
         } else if (count == farPointerDigits && isRl(line.substr(column + 1 + count, 2))) {
           // Written as the game keeps it: the offset, then the segment, low byte first.
           std::uint32_t value =
               static_cast<std::uint32_t>(hexValue(line.substr(column + 1, count)));
           for (int byte = 0; byte < 4; ++byte, value >>= 8) {
-            pieces_.push_back({static_cast<char>(value & 0xFF), pieceColumn});
+            store(static_cast<char>(value & 0xFF), pieceColumn);
           }
           column += 1 + count + 2;
         } else {
@@ -222,13 +229,9 @@ class ScriptReader {
       }
       separated = skipBlanks();
     }
-    if (pieces_.empty()) {
+    if (written == 0) {
       fail(lineNumber, addressColumn, "\"%patch\" with nothing to write");
       return;
-    }
-    bool elsewhere = false;
-    for (const Piece& piece : pieces_) {
-      elsewhere = !store(address++, piece, lineNumber) || elsewhere;
     }
     if (elsewhere) {
       reading_.leftOut.push_back({lineNumber, addressColumn,
@@ -243,47 +246,40 @@ class ScriptReader {
     return count;
   }
 
-  struct Piece {
-    char value;
-    std::size_t column;
-  };
-
-  /// Keeps one byte written at `address`; false when it lies outside the namespace and tables.
-  bool store(std::uint64_t address, const Piece& piece, std::size_t lineNumber) {
+  /// Keeps one byte written at `address`, over any written there before, as when the patches
+  /// are applied in order; false when it lies outside the namespace and the tables.
+  bool keep(std::uint64_t address, char value, std::size_t lineNumber, std::size_t column) {
     if (address >= namespaceStart_ && address - namespaceStart_ < window_) {
-      content_[address - namespaceStart_] = piece.value;
+      content_[address - namespaceStart_] = value;
       written_[address - namespaceStart_] = true;
       return true;
     }
     if (address >= profile_.namePointerTable && address < tablesEnd_) {
-      tableBytes_.push_back(
-          {address, static_cast<unsigned char>(piece.value), lineNumber, piece.column});
+      const std::size_t at = address - profile_.namePointerTable;
+      if (table_.size() <= at) table_.resize(at + 1);
+      table_[at] = {static_cast<unsigned char>(value), true, static_cast<std::uint32_t>(lineNumber),
+                    static_cast<std::uint32_t>(column)};
       return true;
     }
     return false;
   }
 
-  /// Turns the bytes written into the tables into the slots' texts.
+  /// Turns the bytes written into the tables into the slots' texts. The entry-text table
+  /// begins a whole number of slots after the name table, so every slot of either lies a
+  /// multiple of the slot step from the name table's start.
   void setSlots() {
-    // Later writes to the same byte win, as when the patches are applied in order.
-    std::stable_sort(tableBytes_.begin(), tableBytes_.end(),
-                     [](const TableByte& a, const TableByte& b) { return a.address < b.address; });
-    std::size_t next = 0;
-    while (next < tableBytes_.size()) {
-      const std::uint64_t slotStart = slotStartOf(tableBytes_[next].address);
+    for (std::size_t slot = 0; slot < table_.size() && !stopped();
+         slot += profile_.pointerSlotStep) {
       std::array<const TableByte*, 4> bytes{};
-      for (; next < tableBytes_.size() && tableBytes_[next].address < slotStart + 4; ++next) {
-        bytes[tableBytes_[next].address - slotStart] = &tableBytes_[next];
+      bool any = false;
+      for (std::size_t i = 0; i < bytes.size() && slot + i < table_.size(); ++i) {
+        if (table_[slot + i].written) {
+          bytes[i] = &table_[slot + i];
+          any = true;
+        }
       }
-      setSlot(slotStart, bytes);
-      if (stopped()) return;
+      if (any) setSlot(profile_.namePointerTable + slot, bytes);
     }
-  }
-
-  std::uint64_t slotStartOf(std::uint64_t address) const {
-    const std::uint64_t table = address >= profile_.entryPointerTable ? profile_.entryPointerTable
-                                                                      : profile_.namePointerTable;
-    return address - (address - table) % profile_.pointerSlotStep;
   }
 
   void setSlot(std::uint64_t slotStart, const std::array<const TableByte*, 4>& bytes) {
@@ -349,8 +345,8 @@ class ScriptReader {
   std::string content_;
   std::vector<bool> written_;
   const std::uint64_t tablesEnd_;
-  std::vector<TableByte> tableBytes_;
-  std::vector<Piece> pieces_;
+  // The tables' bytes from the name table's start, as far as the script writes them.
+  std::vector<TableByte> table_;
   std::unordered_map<std::size_t, std::size_t> textsByOffset_;
   bool sawExt_ = false;
   bool toldNoExt_ = false;
