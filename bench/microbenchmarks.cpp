@@ -1,12 +1,18 @@
 // Microbenchmarks for the two inner loops: splitting a list into lines and searching the level
-// namespace for a text.
+// namespace for a text; and for reading a patch script back into its lists.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "check/fit_report.h"
+#include "generator/generator_run.h"
 #include "generator/level_namespace.h"
+#include "generator/patch_script_reader.h"
+#include "generator/script_lists.h"
 #include "generator/text_search.h"
+#include "textfiles/list_data.h"
 #include "textfiles/memory_file_system.h"
 #include "textfiles/text_line_reader.h"
 
@@ -129,5 +135,44 @@ void BM_CheckFullEpisode(benchmark::State& state) {
 BENCHMARK(BM_CheckFullEpisode)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+/// A patch script of about `bytes` bytes as lvltext6 writes it: many levels whose entry texts
+/// repeat a few stored ones, and 25 names.
+std::string scriptOfAbout(std::size_t bytes) {
+  std::vector<std::string> entries;
+  std::vector<std::string> names;
+  for (int i = 0; i < 25; ++i) names.push_back("Hall_" + std::to_string(i));
+  lvltext::MemoryFileSystem files;
+  std::string script;
+  while (script.size() < bytes) {
+    for (int i = 0; i < 200; ++i) {
+      entries.push_back("Mind the stairs_they are slippery, " +
+                        std::to_string(entries.size() % 20));
+    }
+    files.files["6ENTER.TXT"] = lvltext::listData(entries);
+    files.files["6NAMES.TXT"] = lvltext::listData(names);
+    lvltext::GeneratorRun run(lvltext::episodeProfile6, files);
+    if (run.run() != lvltext::RunOutcome::Completed) std::abort();
+    lvltext::closeAllFiles(run.reader(), run.writer());
+    script = files.files["Q6PATCHFILE.TXT"];
+  }
+  return script;
+}
+
+// What lvltext-lists does once the script is in memory: read it, and make both list files.
+void BM_ReadScriptGiveLists(benchmark::State& state) {
+  const std::string script = scriptOfAbout(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    const lvltext::ScriptReading reading =
+        lvltext::readPatchScript(lvltext::episodeProfile6, script);
+    if (!reading.readable()) std::abort();
+    const lvltext::ScriptLists lists = lvltext::listsFromScript(reading);
+    benchmark::DoNotOptimize(lvltext::listData(lists.entryLines));
+    benchmark::DoNotOptimize(lvltext::listData(lists.nameLines));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+  state.counters["scriptBytes"] = static_cast<double>(script.size());
+}
+BENCHMARK(BM_ReadScriptGiveLists)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "check/fit_report.h"
 #include "check/report_json.h"
 #include "check/report_text.h"
+#include "console/line_ends.h"
 
 namespace lvltext {
 namespace {
@@ -15,19 +16,6 @@ constexpr std::string_view usage =
     "5NAMES.TXT (episode 5) in the current folder fit the game. Without an episode, checks\n"
     "each whose lists are there. With --json, writes the report as JSON. Writes no file.\n";
 
-std::string withLineEnds(std::string_view text, std::string_view lineEnd) {
-  std::string converted;
-  converted.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\n') {
-      converted += lineEnd;
-    } else {
-      converted += c;
-    }
-  }
-  return converted;
-}
-
 bool listThere(FileSystem& fileSystem, std::string_view name) {
   return fileSystem.openForReading(fileSystem.resolveName(name)) != nullptr;
 }
@@ -35,6 +23,11 @@ bool listThere(FileSystem& fileSystem, std::string_view name) {
 bool listsThere(FileSystem& fileSystem, const EpisodeProfile& profile) {
   return listThere(fileSystem, profile.entryListFile) ||
          listThere(fileSystem, profile.nameListFile);
+}
+
+/// Lists, or a script to read them from.
+bool somethingToCheck(FileSystem& fileSystem, const EpisodeProfile& profile) {
+  return listsThere(fileSystem, profile) || listThere(fileSystem, profile.patchScriptFile);
 }
 
 }  // namespace
@@ -77,7 +70,7 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
   }
   if (episodes.empty()) {
     for (const EpisodeProfile* profile : {&episodeProfile6, &episodeProfile5}) {
-      if (listsThere(fileSystem, *profile)) episodes.push_back(profile);
+      if (somethingToCheck(fileSystem, *profile)) episodes.push_back(profile);
     }
     if (episodes.empty()) {
       error("lvltext-check: no lists here (6ENTER.TXT, 6NAMES.TXT, 5ENTER.TXT, 5NAMES.TXT)\n" +
@@ -89,7 +82,7 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
     // empty episode that fits.
     std::string missing;
     for (const EpisodeProfile* profile : episodes) {
-      if (!listsThere(fileSystem, *profile)) {
+      if (!somethingToCheck(fileSystem, *profile)) {
         missing += "lvltext-check: no lists for episode " +
                    std::string(1, profile->extLine.back()) + " here (looked for " +
                    std::string(profile->entryListFile) + " and " +
@@ -107,6 +100,21 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
   for (const EpisodeProfile* profile : episodes) {
     reports.push_back(checkEpisode(*profile, fileSystem));
     allFit = allFit && reports.back().fits();
+  }
+  // A script that stands in for the lists but cannot be read gives no report.
+  std::string unreadable;
+  for (const EpisodeReport& report : reports) {
+    for (const ScriptProblem& problem : report.scriptErrors) {
+      unreadable += "lvltext-check: " + printable(report.scriptFoundName) +
+                    (problem.line == 0 ? std::string()
+                                       : ", line " + std::to_string(problem.line) + ", column " +
+                                             std::to_string(problem.column)) +
+                    ": " + problem.what + "\n";
+    }
+  }
+  if (!unreadable.empty()) {
+    error(unreadable);
+    return 2;
   }
   if (json) {
     output(reportJson(reports));

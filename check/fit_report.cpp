@@ -5,7 +5,9 @@
 
 #include "console/character_width.h"
 #include "generator/address_texts.h"
+#include "generator/script_lists.h"
 #include "generator/text_placement.h"
+#include "textfiles/list_data.h"
 #include "textfiles/memory_file_system.h"
 #include "textfiles/text_line_reader.h"
 
@@ -526,18 +528,43 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
 EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem) {
   const ListReading entries = readList(fileSystem, profile.entryListFile);
   const ListReading names = readList(fileSystem, profile.nameListFile);
-  const std::string scriptName = fileSystem.resolveName(profile.patchScriptFile);
-  std::optional<std::string> script;
-  if (auto file = fileSystem.openForReading(scriptName)) {
-    std::string bytes;
-    std::string failure;
-    char block[65536];
-    while (const std::size_t count = file->read(block, sizeof block, failure)) {
-      bytes.append(block, count);
-    }
-    if (failure.empty()) script = std::move(bytes);
+  WholeFile script = readWholeFile(fileSystem, profile.patchScriptFile, largestScript);
+  std::optional<std::string> scriptBytes;
+  if (script.present && !script.tooLarge && script.failure.empty()) {
+    scriptBytes = std::move(script.bytes);
   }
-  return checkLists(profile, entries, names, script, scriptName);
+  if (entries.present || names.present || !script.present) {
+    return checkLists(profile, entries, names, scriptBytes, script.foundName);
+  }
+  // A script alone: the report is of the lists that give it back.
+  EpisodeReport report;
+  report.profile = &profile;
+  report.readFromScript = true;
+  report.scriptFoundName = script.foundName;
+  if (!scriptBytes) {
+    report.scriptErrors.push_back({0, 0,
+                                   script.tooLarge
+                                       ? "larger than any patch script of the programs: not read"
+                                       : "cannot be read: " + script.failure});
+    return report;
+  }
+  const ScriptReading reading = readPatchScript(profile, *scriptBytes);
+  if (!reading.readable()) {
+    report.scriptErrors = reading.errors;
+    return report;
+  }
+  const ScriptLists lists = listsFromScript(reading);
+  report =
+      checkLists(profile, listOfLines(profile.entryListFile, lists.entryLines),
+                 listOfLines(profile.nameListFile, lists.nameLines), scriptBytes, script.foundName);
+  report.readFromScript = true;
+  return report;
+}
+
+ListReading listOfLines(std::string_view name, const std::vector<std::string>& lines) {
+  MemoryFileSystem files;
+  files.files[std::string(name)] = listData(lines);
+  return readList(files, name);
 }
 
 }  // namespace lvltext

@@ -8,6 +8,7 @@
 
 #include "generator/episode_profile.h"
 #include "generator/generator_run.h"
+#include "generator/patch_script_reader.h"
 #include "textfiles/file_system.h"
 
 namespace lvltext {
@@ -148,6 +149,12 @@ struct EpisodeReport {
   std::vector<Warning> warnings;
   ScriptState script = ScriptState::Missing;
   std::string scriptFoundName;
+  /// True when there were no lists and the report is of those lvltext-lists would write from
+  /// the script.
+  bool readFromScript = false;
+  /// When the report would be read from the script and the script cannot be read: why, and
+  /// there is no report.
+  std::vector<ScriptProblem> scriptErrors;
 
   bool fits() const { return outcome == RunOutcome::Completed; }
 };
@@ -166,8 +173,12 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
                          const ListReading& names, const std::optional<std::string>& script,
                          std::string_view scriptFoundName = {});
 
-/// Reads the episode's lists and script once each and checks them. Writes no file.
+/// Reads the episode's lists and script once each and checks them; without either list, checks
+/// the lists that lvltext-lists would write from the script. Writes no file.
 EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem);
+
+/// The list called `name` as a program reads it from the file that holds exactly `lines`.
+ListReading listOfLines(std::string_view name, const std::vector<std::string>& lines);
 
 /// The patch script the program writes from these lists, and its outcome.
 struct ProgramScript {

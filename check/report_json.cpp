@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "check/report_text.h"
 
@@ -109,6 +110,7 @@ Json episodeOf(const EpisodeReport& report) {
   episode["episode"] = profile.extLine.back() - '0';
   episode["program"] = std::string(profile.programName);
   episode["lists"] = {{"entries", listOf(report.entries)}, {"names", listOf(report.names)}};
+  episode["readFromScript"] = report.readFromScript;
   episode["room"] = {{"used", report.used}, {"available", report.available}};
   episode["fits"] = report.fits();
   episode["placedAll"] = report.placedAll;
@@ -168,6 +170,57 @@ std::string reportJson(const std::vector<EpisodeReport>& reports) {
   Json episodes = Json::array();
   for (const EpisodeReport& report : reports) episodes.push_back(episodeOf(report));
   const Json all = {{"episodes", std::move(episodes)}};
+  return all.dump(2, ' ', true) + "\n";
+}
+
+namespace {
+
+Json slotTableOf(SlotTable table) {
+  if (table == SlotTable::None) return nullptr;
+  return table == SlotTable::Entries ? "entries" : "names";
+}
+
+void scriptProblemsOf(const std::vector<ScriptProblem>& problems, bool fatal, Json& into) {
+  for (const ScriptProblem& problem : problems) {
+    into.push_back({{"line", problem.line},
+                    {"column", problem.column},
+                    {"what", problem.what},
+                    {"list", slotTableOf(problem.table)},
+                    {"level", problem.level == 0 ? Json(nullptr) : Json(problem.level)},
+                    {"fatal", fatal}});
+  }
+}
+
+}  // namespace
+
+std::string scriptListsJson(const ScriptReading& reading, const ScriptLists& lists) {
+  Json all;
+  all["readable"] = reading.readable();
+  all["ended"] = reading.ended;
+  for (const auto& [name, lines, slots] :
+       {std::tuple{"entries", &lists.entryLines, &reading.entries},
+        std::tuple{"names", &lists.nameLines, &reading.names}}) {
+    Json levels = Json::array();
+    for (std::size_t index = 0; index < lines->size(); ++index) {
+      Json level = bytesOf((*lines)[index]);
+      const auto& slot = (*slots)[index];
+      level["scriptLine"] = slot ? Json(slot->line) : Json(nullptr);
+      levels.push_back(std::move(level));
+    }
+    all[name] = std::move(levels);
+  }
+  Json problems = Json::array();
+  scriptProblemsOf(reading.errors, true, problems);
+  scriptProblemsOf(reading.leftOut, false, problems);
+  all["problems"] = std::move(problems);
+  Json notes = Json::array();
+  for (const TextNote& note : lists.notes) {
+    notes.push_back({{"list", slotTableOf(note.table)},
+                     {"level", note.level},
+                     {"lastLevel", note.lastLevel},
+                     {"what", note.what}});
+  }
+  all["notes"] = std::move(notes);
   return all.dump(2, ' ', true) + "\n";
 }
 

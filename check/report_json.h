@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "check/fit_report.h"
+#include "generator/script_lists.h"
 
 namespace lvltext {
 
@@ -11,5 +12,11 @@ namespace lvltext {
 /// Texts are byte strings, so each is given exactly as hexadecimal ("hex") beside a form for
 /// people ("text"), where every byte that is not printable ASCII is <XX>.
 std::string reportJson(const std::vector<EpisodeReport>& reports);
+
+/// A patch script read back, as JSON in ASCII: the list lines lvltext-lists writes from it
+/// ("entries", "names"; each as "hex" and "text", with the script line that set its slot), every
+/// problem with its line and column ("fatal" when the script cannot be read; lvltext-lists then
+/// writes no list) and the notes on texts a list cannot hold as they are.
+std::string scriptListsJson(const ScriptReading& reading, const ScriptLists& lists);
 
 }  // namespace lvltext

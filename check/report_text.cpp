@@ -252,6 +252,10 @@ std::string reportText(const EpisodeReport& report, ShowingBytes showing) {
   const EpisodeProfile& profile = *report.profile;
   std::string out = "Episode " + std::string(1, profile.extLine.back()) + " (" +
                     std::string(profile.programName) + ")\n";
+  if (report.readFromScript) {
+    out += "No lists here: read from " + printable(report.scriptFoundName) +
+           ", as the lists lvltext-lists would write\n";
+  }
   for (const ListSummary* list : {&report.entries, &report.names}) {
     if (list->present && list->foundName != list->expectedName) {
       out += list->expectedName + ": read from " + printable(list->foundName) + "\n";

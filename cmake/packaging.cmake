@@ -1,10 +1,10 @@
-# Installation and packages: both programs and lvltext-check, their manual pages (Linux) or a
+# Installation and packages: both programs, lvltext-check and lvltext-lists, their manual pages (Linux) or a
 # plain-text readme
 # (Windows), as a .deb and a .tar.gz on Linux and a .zip on Windows.
 include(GNUInstallDirs)
 
 if(WIN32)
-  install(TARGETS lvltext6 lvltext5 lvltext-check RUNTIME DESTINATION .)
+  install(TARGETS lvltext6 lvltext5 lvltext-check lvltext-lists RUNTIME DESTINATION .)
   # Windows users read plain text with CR LF line ends.
   file(READ ${PROJECT_SOURCE_DIR}/doc/README-windows.txt.in readme)
   string(CONFIGURE "${readme}" readme @ONLY)
@@ -15,7 +15,8 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME "lvltext-${PROJECT_VERSION}-windows-x86_64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
-  install(TARGETS lvltext6 lvltext5 lvltext-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS lvltext6 lvltext5 lvltext-check lvltext-lists
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # One page serves both programs; each gets its own names, files and example addresses.
   set(pages)
   foreach(EPISODE 6 5)
@@ -37,9 +38,10 @@ else()
     configure_file(${PROJECT_SOURCE_DIR}/doc/lvltext.1.in ${CMAKE_BINARY_DIR}/man/${PROGRAM}.1 @ONLY)
     list(APPEND pages ${CMAKE_BINARY_DIR}/man/${PROGRAM}.1)
   endforeach()
-  configure_file(${PROJECT_SOURCE_DIR}/doc/lvltext-check.1.in
-                 ${CMAKE_BINARY_DIR}/man/lvltext-check.1 @ONLY)
-  list(APPEND pages ${CMAKE_BINARY_DIR}/man/lvltext-check.1)
+  foreach(tool lvltext-check lvltext-lists)
+    configure_file(${PROJECT_SOURCE_DIR}/doc/${tool}.1.in ${CMAKE_BINARY_DIR}/man/${tool}.1 @ONLY)
+    list(APPEND pages ${CMAKE_BINARY_DIR}/man/${tool}.1)
+  endforeach()
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set(LVLTEXT_MANUAL_PAGES ${pages})
   set(CPACK_GENERATOR DEB TGZ)
@@ -81,7 +83,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Level text patch script generators for ep
 set(CPACK_PACKAGE_DESCRIPTION
     "lvltext6 and lvltext5 turn a level designer's two plain-text lists (one entry text per "
     "level, one level name per line) into a patch script that an external patching tool "
-    "applies to one episode of the game. lvltext-check tells how the texts fit before a run.")
+    "applies to one episode of the game. lvltext-check tells how the texts fit before a run; "
+    "lvltext-lists writes the lists back from an existing patch script.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

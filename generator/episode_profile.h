@@ -67,6 +67,12 @@ inline constexpr EpisodeProfile episodeProfile5{
 };
 
 static_assert(nameSlotCount(episodeProfile6) == 25);
+static_assert((episodeProfile6.entryPointerTable - episodeProfile6.namePointerTable) %
+                  episodeProfile6.pointerSlotStep ==
+              0);
+static_assert((episodeProfile5.entryPointerTable - episodeProfile5.namePointerTable) %
+                  episodeProfile5.pointerSlotStep ==
+              0);
 static_assert(nameSlotCount(episodeProfile5) == 25);
 
 }  // namespace lvltext

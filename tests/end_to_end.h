@@ -12,6 +12,7 @@ inline std::filesystem::path programPath(const std::string& name) {
   if (name == "lvltext6") return LVLTEXT6_PATH;
   if (name == "lvltext5") return LVLTEXT5_PATH;
   if (name == "lvltext-check") return LVLTEXT_CHECK_PATH;
+  if (name == "lvltext-lists") return LVLTEXT_LISTS_PATH;
   throw std::runtime_error("unknown program " + name);
 }
 

@@ -1,7 +1,7 @@
 // Runs the real programs in a temporary folder and compares every byte they leave behind.
 //
 // Each folder under tests/data is one scenario:
-//   program    the program to run, "lvltext6", "lvltext5" or "lvltext-check"
+//   program    the program to run, "lvltext6", "lvltext5", "lvltext-check" or "lvltext-lists"
 //   arguments  its arguments, one a line (absent: none)
 //   input/     files put into the folder before the run (absent: the folder starts empty)
 //   stdin      standard input (absent: an empty file)
@@ -80,7 +80,7 @@ TEST_P(ScenarioTest, LeavesExactlyTheExpectedBytes) {
   // The check's report is text for people, with the platform's own line ends.
   const auto reportLines = [&](std::string text) {
 #ifdef _WIN32
-    if (program == "lvltext-check") {
+    if (program == "lvltext-check" || program == "lvltext-lists") {
       std::string converted;
       for (const char c : text) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
       text = converted;
@@ -176,6 +176,23 @@ TEST(RedirectedWaitTest, ClosedInputEndsTheWaitAtOnce) {
   EXPECT_EQ(result.standardOutput, notice);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(readFile(work.path() / "Q5PATCHFILE.TXT"), readFile(overflowScript));
+}
+
+// A file of 50 MB is no script of the programs: it is refused at once, by its size, and no list
+// appears.
+TEST(ListsFromScriptTest, AHugeFileIsRefusedUnread) {
+  const TemporaryDirectory work;
+  const fs::path script = work.path() / "Q5PATCHFILE.TXT";
+  writeFile(script, "");
+  fs::resize_file(script, 50 * 1024 * 1024);
+  const ProcessResult result = runProcess(programPath("lvltext-lists"), work.path(), "");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.standardError.find("lvltext-lists: Q5PATCHFILE.TXT is larger than 16777216 "
+                                      "bytes, more than any patch script of the programs: not "
+                                      "read"),
+            std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(fileNamesIn(work.path()), std::set<std::string>{"Q5PATCHFILE.TXT"});
 }
 
 }  // namespace

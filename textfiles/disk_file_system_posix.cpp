@@ -37,6 +37,11 @@ class PosixInputFile final : public InputFile {
     failure = reasonFor(errno);
     return 0;
   }
+  std::optional<std::uint64_t> size() override {
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
+  }
 
  private:
   int descriptor_;

@@ -14,7 +14,7 @@ std::string lastSystemReason() {
 
 class DiskInputFile final : public InputFile {
  public:
-  explicit DiskInputFile(std::FILE* file) : file_(file) {}
+  DiskInputFile(std::FILE* file, std::optional<std::uint64_t> size) : file_(file), size_(size) {}
   ~DiskInputFile() override { std::fclose(file_); }
   DiskInputFile(const DiskInputFile&) = delete;
   DiskInputFile& operator=(const DiskInputFile&) = delete;
@@ -27,9 +27,11 @@ class DiskInputFile final : public InputFile {
     }
     return count;
   }
+  std::optional<std::uint64_t> size() override { return size_; }
 
  private:
   std::FILE* file_;
+  std::optional<std::uint64_t> size_;
 };
 
 class DiskOutputFile final : public OutputFile {
@@ -75,7 +77,11 @@ class DiskFileSystem final : public FileSystem {
     if (!std::filesystem::is_regular_file(std::filesystem::path(name), error)) return nullptr;
     std::FILE* file = std::fopen(std::string(name).c_str(), "rb");
     if (file == nullptr) return nullptr;
-    return std::make_unique<DiskInputFile>(file);
+    std::optional<std::uint64_t> size;
+    if (const auto bytes = std::filesystem::file_size(std::filesystem::path(name), error); !error) {
+      size = bytes;
+    }
+    return std::make_unique<DiskInputFile>(file, size);
   }
 
   CreatedFile createForWriting(std::string_view name) override {

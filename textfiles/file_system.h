@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,8 @@ class InputFile {
   /// Reads up to `size` bytes into `buffer` and returns how many were read, 0 at the end of the
   /// file. When reading fails it returns 0 and puts the system's reason into `failure`.
   virtual std::size_t read(char* buffer, std::size_t size, std::string& failure) = 0;
+  /// The file's size in bytes as the system tells it before reading, when it can.
+  virtual std::optional<std::uint64_t> size() { return std::nullopt; }
 };
 
 /// A file open for sequential writing. Failures come back as the system's reason, an empty
@@ -48,6 +52,22 @@ class FileSystem {
   /// Creates a file, or truncates an existing one to zero length, for writing.
   virtual CreatedFile createForWriting(std::string_view name) = 0;
 };
+
+/// A whole file read at once.
+struct WholeFile {
+  bool present = false;
+  /// The name it was found under (FileSystem::resolveName).
+  std::string foundName;
+  std::string bytes;
+  /// The system's reason when reading failed part-way; `bytes` is then not to be used.
+  std::string failure;
+  /// True when the file is longer than the limit it was read with; `bytes` is then empty.
+  bool tooLarge = false;
+};
+
+/// Reads the file called `name` (in any case) whole, unless it is longer than `limit` bytes: a
+/// file whose size the system gives is then refused before any byte is read.
+WholeFile readWholeFile(FileSystem& fileSystem, std::string_view name, std::size_t limit);
 
 /// The real file system, in binary mode: no byte is translated on any platform.
 FileSystem& diskFileSystem();

@@ -21,6 +21,7 @@ class MemoryInputFile final : public InputFile {
     position_ += count;
     return count;
   }
+  std::optional<std::uint64_t> size() override { return data_.size(); }
 
  private:
   MemoryFileSystem& fileSystem_;

@@ -11,8 +11,10 @@
 #include "check/fit_report.h"
 #include "check/report_json.h"
 #include "generator/episode_profile.h"
+#include "generator/patch_script_reader.h"
+#include "generator/script_lists.h"
+#include "textfiles/list_data.h"
 #include "textfiles/memory_file_system.h"
-#include "web/list_data.h"
 
 namespace lvltext {
 namespace {
@@ -56,9 +58,7 @@ std::string findListName(const val& fileNames, const std::string& wanted) {
 
 /// The list called `name` as a program reads it from the file the page saves for these lines.
 ListReading listReading(std::string_view name, const std::string& lines) {
-  MemoryFileSystem files;
-  files.files[std::string(name)] = listData(splitLines(lines));
-  return readList(files, name);
+  return listOfLines(name, splitLines(lines));
 }
 
 /// The check's report of the episode for these lines, as JSON.
@@ -84,6 +84,13 @@ val listFileFor(const std::string& lines) {
   return bytesToJs(listData(splitLines(lines)));
 }
 
+/// The levels of a patch script of these bytes, as JSON (scriptListsJson): the lists that
+/// lvltext-lists would write from it and what could not be taken, with line and column.
+std::string readScriptFor(const std::string& bytes, int episode) {
+  const ScriptReading reading = readPatchScript(profileOf(episode), bytes);
+  return scriptListsJson(reading, listsFromScript(reading));
+}
+
 val profileFor(int episode) {
   const EpisodeProfile& profile = profileOf(episode);
   val result = val::object();
@@ -106,4 +113,5 @@ EMSCRIPTEN_BINDINGS(lvltext) {
   emscripten::function("script", &lvltext::scriptFor);
   emscripten::function("listFile", &lvltext::listFileFor);
   emscripten::function("profile", &lvltext::profileFor);
+  emscripten::function("readScript", &lvltext::readScriptFor);
 }

@@ -1,4 +1,4 @@
-#include "web/list_data.h"
+#include "textfiles/list_data.h"
 
 namespace lvltext {
 

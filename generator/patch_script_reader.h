@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator/episode_profile.h"
+
+namespace lvltext {
+
+/// Which of the two pointer tables a slot belongs to.
+enum class SlotTable { None, Entries, Names };
+
+/// Something in a patch script that the reader could not take, or left out of the lists.
+struct ScriptProblem {
+  /// 1-based; `column` counts bytes. Line 0 stands for the script as a whole.
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::string what;
+  /// The level slot it concerns, if any: `level` is 1-based.
+  SlotTable table = SlotTable::None;
+  std::size_t level = 0;
+
+  bool operator==(const ScriptProblem&) const = default;
+};
+
+/// The text the game shows for one pointer slot.
+struct SlotText {
+  /// The bytes from where the pointer points up to the first NUL byte the script wrote after
+  /// it; a line break is the byte 0x0A.
+  std::string shown;
+  /// The script line that set the slot's pointer.
+  std::size_t line = 0;
+
+  bool operator==(const SlotText&) const = default;
+};
+
+/// What one episode's patch script sets, read back.
+struct ScriptReading {
+  /// The slots of each table from the first up to the last one the script sets; a slot in
+  /// between that it does not set is empty.
+  std::vector<std::optional<SlotText>> entries;
+  std::vector<std::optional<SlotText>> names;
+  /// What could not be read; when there is any, the slots are not to be trusted.
+  std::vector<ScriptProblem> errors;
+  /// What was read but has no place in the lists: patches that touch neither the level
+  /// namespace nor the pointer tables, lines after "%end".
+  std::vector<ScriptProblem> leftOut;
+  /// True when the script has its "%end" line.
+  bool ended = false;
+
+  bool readable() const { return errors.empty(); }
+};
+
+/// Scripts longer than this are refused unread: ten times what a list of a thousand levels
+/// gives, and far less than would make reading slow.
+inline constexpr std::size_t largestScript = 16 * 1024 * 1024;
+
+/// Errors past this many are not kept: reading stops there.
+inline constexpr std::size_t errorsKept = 50;
+
+/// Entry slots past this many are taken for patches elsewhere: no game has as many levels, and
+/// a stray address far above the table would otherwise make lists of millions of empty lines.
+inline constexpr std::uint32_t entrySlotsRead = 1u << 16;
+
+/// Reads a patch script of the profile's episode, in every form the programs write: "%ext",
+/// comments and blank lines, "%patch" with quoted pieces, "$XX" bytes and far pointers
+/// "$SSSSOOOORL", and "%end"; lines end with CR LF or LF.
+ScriptReading readPatchScript(const EpisodeProfile& profile, std::string_view script);
+
+/// "level N's entry text" or "level N's name".
+std::string slotName(SlotTable table, std::size_t level);
+
+/// A shown text as a list line writes it: each line break byte as "_".
+std::string listText(std::string_view shown);
+
+}  // namespace lvltext

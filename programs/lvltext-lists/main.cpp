@@ -1,0 +1,17 @@
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "generator/lists_program.h"
+#include "textfiles/file_system.h"
+
+int main(int argumentCount, char** arguments) {
+  const std::vector<std::string> given(arguments + (argumentCount > 0 ? 1 : 0),
+                                       arguments + argumentCount);
+#ifdef _WIN32
+  constexpr const char* lineEnd = "\r\n";
+#else
+  constexpr const char* lineEnd = "\n";
+#endif
+  return lvltext::runLists(given, lvltext::diskFileSystem(), lvltext::systemConsole(), lineEnd);
+}
