@@ -5,8 +5,29 @@
 namespace lvltext {
 namespace {
 
-/// How the screen takes a resize, once it has shown it.
-enum class Rewrap { Unknown, Rewraps, Cuts };
+/// What the wait has learnt of how the screen takes a resize.
+enum class Rewrap {
+  Unknown,
+  Rewraps,
+  Cuts,
+  /// The screen told a place that fits neither kind, or each kind at different times: what it
+  /// tells is no guide, and every resize is drawn as if it told nothing.
+  Untrusted,
+};
+
+/// Learns from the column the screen's cursor is in after a resize, where the two kinds of
+/// screen would put it at different places.
+Rewrap learn(Rewrap known, const LineEditor::ResizedPlace& place, ScreenSink& screen) {
+  if (known == Rewrap::Untrusted || place.cursorIfRewrapped == place.cursorIfCut) return known;
+  const std::optional<std::size_t> column = screen.cursorColumn();
+  if (!column) return known;
+  const bool fitsRewrapped = *column == place.cursorIfRewrapped.column;
+  const bool fitsCut = *column == place.cursorIfCut.column;
+  if (fitsRewrapped && fitsCut) return known;  // the two differ in their rows only
+  if (!fitsRewrapped && !fitsCut) return Rewrap::Untrusted;
+  const Rewrap told = fitsRewrapped ? Rewrap::Rewraps : Rewrap::Cuts;
+  return known == Rewrap::Unknown || known == told ? told : Rewrap::Untrusted;
+}
 
 }  // namespace
 
@@ -20,6 +41,24 @@ void editLine(std::string_view prompt, KeySource& keys, ScreenSink& screen) {
     screen.show(steps, editor.leave());
   };
   Rewrap rewrap = Rewrap::Unknown;
+  // The line drawn anew at the screen's width now, if that is not the width it was drawn at:
+  // whether a resize was told or a key is the first to meet it, the same redraw.
+  const auto followResize = [&] {
+    const std::size_t columns = width();
+    if (columns == editor.drawnWidth()) return;
+    const LineEditor::ResizedPlace place = editor.afterResize(columns);
+    rewrap = learn(rewrap, place, screen);
+    std::size_t rowsAbove = 0;
+    if (rewrap == Rewrap::Rewraps) {
+      rowsAbove = place.cursorIfRewrapped.row;
+    } else if (rewrap == Rewrap::Cuts) {
+      rowsAbove = place.cursorIfCut.row;
+    } else {
+      // Not known: never draw over a row above the prompt.
+      rowsAbove = std::min(place.cursorIfRewrapped.row, place.cursorIfCut.row);
+    }
+    show(editor.redrawFrom(rowsAbove, columns));
+  };
   show(editor.begin(width()));
   for (;;) {
     const WaitEvent event = keys.next();
@@ -31,40 +70,17 @@ void editLine(std::string_view prompt, KeySource& keys, ScreenSink& screen) {
         // The process left the line on a row of its own when it stopped.
         show(editor.redraw(width()));
         break;
-      case WaitEvent::Kind::Resized: {
-        const std::size_t columns = width();
-        if (columns == editor.drawnWidth()) break;
-        const LineEditor::ResizedPlace place = editor.afterResize(columns);
-        if (rewrap == Rewrap::Unknown && place.cursorIfRewrapped != place.cursorIfCut) {
-          // The cursor's column tells the two kinds of screen apart, when they differ there.
-          if (const std::optional<std::size_t> column = screen.cursorColumn()) {
-            if (*column == place.cursorIfRewrapped.column && *column != place.cursorIfCut.column) {
-              rewrap = Rewrap::Rewraps;
-            } else if (*column == place.cursorIfCut.column &&
-                       *column != place.cursorIfRewrapped.column) {
-              rewrap = Rewrap::Cuts;
-            }
-          }
-        }
-        std::size_t rowsAbove = 0;
-        if (rewrap == Rewrap::Rewraps) {
-          rowsAbove = place.cursorIfRewrapped.row;
-        } else if (rewrap == Rewrap::Cuts) {
-          rowsAbove = place.cursorIfCut.row;
-        } else {
-          // Not known: never draw over a row above the prompt.
-          rowsAbove = std::min(place.cursorIfRewrapped.row, place.cursorIfCut.row);
-        }
-        show(editor.redrawFrom(rowsAbove, columns));
+      case WaitEvent::Kind::Resized:
+        followResize();
         break;
-      }
       case WaitEvent::Kind::Keys:
         for (const Key& key : event.keys) {
+          followResize();
           if (key.kind == Key::Kind::Enter) {
-            screen.show(editor.finish(width()), {});
+            screen.show(editor.finish(editor.drawnWidth()), {});
             return;
           }
-          show(editor.apply(key, width()));
+          show(editor.apply(key, editor.drawnWidth()));
         }
         break;
     }

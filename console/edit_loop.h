@@ -54,8 +54,10 @@ inline constexpr std::size_t defaultScreenWidth = 80;
 
 /// Shows `prompt`, then reads keys from `keys` and shows their edits on `screen` until Enter
 /// or until the input ends; the line is then ended and the cursor is at the start of the row
-/// below it. A resize is followed at once, whether the screen rewraps its rows or cuts them,
-/// and the line is drawn anew after the process continued.
+/// below it. A resize is followed at once, whether the screen rewraps its rows or cuts them (a
+/// key that meets a new width before the resize is told is drawn after that same redraw), and
+/// the line is drawn anew after the process continued. Where the screen cannot tell which kind
+/// it is, or tells places that fit neither, no row above the prompt is drawn over.
 void editLine(std::string_view prompt, KeySource& keys, ScreenSink& screen);
 
 }  // namespace lvltext

@@ -144,7 +144,8 @@ bool takeSignal(int signalNumber) {
 }
 
 /// Raw mode for the time of one wait: no canonical line editing, no echo by the terminal, no
-/// output processing, no flow control and no suspend key; Ctrl+C and Ctrl+\ still signal.
+/// output processing and no flow control; Ctrl+C and Ctrl+\ still signal, and the suspend key
+/// (Ctrl+Z) stops the program as it does any other, the terminal given back meanwhile.
 class RawMode {
  public:
   RawMode(int terminal, int echo, bool echoIsTerminal) {
@@ -171,7 +172,6 @@ class RawMode {
         ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     rawSettings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     rawSettings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
-    rawSettings.c_cc[VSUSP] = _POSIX_VDISABLE;
     rawSettings.c_cc[VMIN] = 1;
     rawSettings.c_cc[VTIME] = 0;
     rawModeActive = 1;

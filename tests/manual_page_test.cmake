@@ -1,7 +1,6 @@
 # Renders a manual page with groff and fails on any warning.
-#   cmake -DPAGE=... -P manual_page_test.cmake
-find_program(GROFF groff)
-if(NOT GROFF)
+#   cmake -DPAGE=... -DGROFF=<groff's path> -P manual_page_test.cmake
+if(NOT EXISTS "${GROFF}")
   message("groff is not installed (Debian package groff-base): ${PAGE} was not checked")
   return()
 endif()

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -52,12 +53,19 @@ class TerminalSession {
     std::string locale = "C.UTF-8";
     /// Standard output is a pipe that is full and never read: the first write blocks.
     bool outputToFullPipe = false;
+    /// Whether the terminal answers a cursor position request at all.
+    bool answersCursorRequests = true;
+    /// The columns (from 0) the terminal tells in its first answers, in order, where it does
+    /// not tell its cursor's own (none: the cursor's own).
+    std::vector<std::optional<std::size_t>> toldColumns{};
   };
 
   TerminalSession() : TerminalSession(Options{}) {}
   explicit TerminalSession(Options options)
       : screen_(options.columns == 0 ? 80 : options.columns, options.rows, options.resizing,
-                options.locale == "C") {
+                options.locale == "C"),
+        answersCursorRequests_(options.answersCursorRequests),
+        toldColumns_(options.toldColumns) {
     fs::copy(overflowInput, work_.path());
     struct winsize size {};
     size.ws_col = options.columns;
@@ -284,10 +292,28 @@ class TerminalSession {
       if (count <= 0) return;
       shown_.append(bytes, static_cast<std::size_t>(count));
       screen_.apply(std::string_view(bytes, static_cast<std::size_t>(count)));
-      const std::string answers = screen_.takeAnswers();
+      const std::string answers = told(screen_.takeAnswers());
       if (!answers.empty()) (void)!::write(master_, answers.data(), answers.size());
       timeoutMilliseconds = 0;
     }
+  }
+
+  /// The screen's answers ("ESC [ row ; column R" each) as this terminal tells them.
+  std::string told(const std::string& answers) {
+    if (!answersCursorRequests_) return {};
+    std::string result;
+    for (std::size_t start = 0; start < answers.size();) {
+      const std::size_t end = answers.find('R', start) + 1;
+      std::string answer = answers.substr(start, end - start);
+      if (answered_ < toldColumns_.size() && toldColumns_[answered_]) {
+        answer = answer.substr(0, answer.find(';') + 1) +
+                 std::to_string(*toldColumns_[answered_] + 1) + "R";
+      }
+      ++answered_;
+      result += answer;
+      start = end;
+    }
+    return result;
   }
 
   /// In the session leader: starts the rest as a foreground job in a process group of its own,
@@ -322,6 +348,9 @@ class TerminalSession {
   struct termios settingsBefore_ {};
   std::string shown_;
   TerminalScreen screen_;
+  bool answersCursorRequests_;
+  std::vector<std::optional<std::size_t>> toldColumns_;
+  std::size_t answered_ = 0;
   int fullPipeReader_ = -1;
 };
 
@@ -342,7 +371,7 @@ TEST(TerminalTest, EditingKeysLeaveTheExpectedLine) {
          ""}},
        "hello"},
       {{{"typo", "typo"}, {"\x1b", "\x1b[J"}, {"fixed", "fixed"}}, "fixed"},
-      {{{"a\x1a\x04\x1b[Ab", ""}}, "ab"},
+      {{{"a\x04\x1b[Ab", ""}}, "ab"},
       {{{"ab\tc", ""}}, "ab    c"},
       // Right at the end of the line stays there; typing goes on.
       {{{"ab\x1b[C\x1b[Cc", ""}}, "abc"},
@@ -467,18 +496,24 @@ TEST(TerminalTest, AnIgnoredSignalStaysIgnored) {
   EXPECT_EQ(readFile(session.patchScript()), readFile(overflowScript));
 }
 
-// Stopped from outside, the program leaves the line on a row of its own and gives the terminal
-// back as it was; continued, it takes it again (raw mode is back) and draws the prompt and the
-// line anew, and editing goes on where it was.
+// Stopped from outside, or by the suspend key typed at the prompt (Ctrl+Z, as a shell's job
+// stops), the program leaves the line on a row of its own and gives the terminal back as it was;
+// continued, it takes it again (raw mode is back) and draws the prompt and the line anew, and
+// editing goes on where it was.
 TEST(TerminalTest, AStopGivesTheTerminalBackAndContinuingRedrawsTheLine) {
-  for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+  // 0: the suspend key, typed.
+  for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU, 0}) {
     TerminalSession session({.asJob = true});
     ASSERT_TRUE(session.waitForScreen("? "));
     session.type("abd\x1b[D");
     ASSERT_TRUE(session.waitForScreen("abd\x1b[1D"));
     // Twice: after continuing, the next stop must be handled the same way.
     for (int time = 0; time < 2; ++time) {
-      ::kill(session.pid(), stop);
+      if (stop == 0) {
+        session.type("\x1a");
+      } else {
+        ::kill(session.pid(), stop);
+      }
       ASSERT_TRUE(session.waitForStop()) << stop;
       EXPECT_TRUE(session.settingsRestored()) << stop;
       const std::size_t shownBefore = session.shown().size();
@@ -687,6 +722,148 @@ TEST(TerminalTest, AResizeIsFollowedAtOnceInTerminalsThatRewrapAndThatCut) {
       ASSERT_TRUE(WIFEXITED(status));
     }
   }
+}
+
+/// The screen as a resize left it, before the program drew anything at the new width.
+struct ResizedScreen {
+  std::vector<std::string> rows;
+  /// The row the prompt starts in.
+  std::size_t promptRow;
+};
+
+ResizedScreen resizeTerminal(TerminalSession& session, unsigned short columns) {
+  session.resize(columns, 24);
+  std::vector<std::string> rows = session.screen().rows();
+  const auto prompt = std::find_if(rows.begin(), rows.end(),
+                                   [](const std::string& row) { return row.rfind("? ", 0) == 0; });
+  return {rows, static_cast<std::size_t>(prompt - rows.begin())};
+}
+
+/// Once the program has drawn `drawn` (what its redraw or echo ends with) after the first `from`
+/// bytes it showed: "? " and the line, `shown`, stand wrapped at `width`, the cursor after them,
+/// and no row above the prompt is drawn over. With `exact`, the prompt starts where the resize
+/// left it and stands once: no copy of it is left above.
+void expectLineAfterResize(TerminalSession& session, const ResizedScreen& resized, std::size_t from,
+                           std::string_view drawn, const std::string& shown, std::size_t width,
+                           bool exact, const std::string& what) {
+  std::vector<std::string> wanted;
+  for (std::size_t i = 0; i < shown.size(); i += width) wanted.push_back(shown.substr(i, width));
+  wanted.push_back("");
+  // The last copy: where the two kinds of terminal differ, one that is not known may keep an
+  // earlier copy of the prompt's row above the line.
+  const auto promptTop = [&](const std::vector<std::string>& rows) {
+    const auto last = std::find(rows.rbegin(), rows.rend(), wanted.front());
+    return last == rows.rend() ? rows.size() : static_cast<std::size_t>(rows.rend() - last - 1);
+  };
+  const ScreenPosition end{shown.size() / width, shown.size() % width};
+  ASSERT_TRUE(session.waitForScreen(drawn, from)) << what;
+  session.waitUntil([&](const TerminalScreen& screen) {
+    const std::vector<std::string> rows = screen.rows();
+    const std::size_t top = promptTop(rows);
+    return top + wanted.size() <= rows.size() &&
+           std::equal(wanted.begin(), wanted.end(), rows.begin() + static_cast<long>(top)) &&
+           screen.cursor() == ScreenPosition{top + end.row, end.column};
+  });
+  const std::vector<std::string> rows = session.screen().rows();
+  const std::size_t top = promptTop(rows);
+  ASSERT_LT(top, rows.size()) << what << ::testing::PrintToString(rows);
+  EXPECT_TRUE(std::equal(wanted.begin(), wanted.end(), rows.begin() + static_cast<long>(top)))
+      << what << ::testing::PrintToString(rows);
+  EXPECT_EQ(session.screen().cursor(), (ScreenPosition{top + end.row, end.column})) << what;
+  for (std::size_t i = 0; i < resized.promptRow; ++i) {
+    EXPECT_EQ(rows[i], resized.rows[i]) << what << ", row " << i << " drawn over";
+  }
+  if (exact) {
+    EXPECT_EQ(top, resized.promptRow) << what << ::testing::PrintToString(rows);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), wanted.front()), 1) << what;
+  }
+}
+
+/// "? " and a line of 70 characters: 3 rows at 25 columns, 2 at 40, so that the two kinds of
+/// terminal put the cursor on different rows after a resize from one to the other.
+const std::string seventy =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&()*";
+
+std::string describe(TerminalScreen::Resizing resizing, unsigned short from, unsigned short to) {
+  return std::string(resizing == TerminalScreen::Resizing::Cuts ? "cut, " : "rewrapped, ") +
+         std::to_string(from) + " to " + std::to_string(to);
+}
+
+// A terminal that never answers where its cursor is: the wait cannot tell whether it rewrapped or
+// cut its rows, so where the two would put the prompt on different rows it draws from the lower
+// one. The row above the prompt is never drawn over, whichever kind the terminal is.
+TEST(TerminalTest, ATerminalThatNeverAnswersIsNeverDrawnOverAboveThePrompt) {
+  for (const auto resizing : {TerminalScreen::Resizing::Rewraps, TerminalScreen::Resizing::Cuts}) {
+    for (const auto& [from, to] : {std::pair<unsigned short, unsigned short>{25, 40}, {40, 25}}) {
+      const std::string what = describe(resizing, from, to);
+      TerminalSession session(
+          {.columns = from, .resizing = resizing, .answersCursorRequests = false});
+      ASSERT_TRUE(session.waitForScreen("? "));
+      session.type(seventy);
+      ASSERT_TRUE(session.waitForScreen(seventy.substr(65)));
+      const ResizedScreen resized = resizeTerminal(session, to);
+      expectLineAfterResize(session, resized, session.shown().size(), seventy.substr(65),
+                            "? " + seventy, to, false, what + ", resized");
+      const std::size_t beforeTyping = session.shown().size();
+      session.type("xyz");
+      expectLineAfterResize(session, resized, beforeTyping, "xyz", "? " + seventy + "xyz", to,
+                            false, what + ", then typing");
+      session.type("\r");
+      const int status = session.waitForExit();
+      ASSERT_TRUE(WIFEXITED(status)) << what;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+  }
+}
+
+// A key typed at a new width before the program is told of the resize (here it never is: it was
+// started with SIGWINCH ignored) is drawn as the resize's redraw would be: the terminal is asked
+// where its cursor is, and the prompt and the line stand once where the resize left the prompt.
+TEST(TerminalTest, AKeyTypedBeforeTheResizeIsToldIsDrawnAsTheResizeWouldBe) {
+  for (const auto resizing : {TerminalScreen::Resizing::Rewraps, TerminalScreen::Resizing::Cuts}) {
+    for (const auto& [from, to] : {std::pair<unsigned short, unsigned short>{25, 40}, {40, 25}}) {
+      const std::string what = describe(resizing, from, to);
+      TerminalSession session(
+          {.ignoredSignals = {SIGWINCH}, .columns = from, .resizing = resizing});
+      ASSERT_TRUE(session.waitForScreen("? "));
+      session.type(seventy);
+      ASSERT_TRUE(session.waitForScreen(seventy.substr(65)));
+      const ResizedScreen resized = resizeTerminal(session, to);
+      const std::size_t beforeTyping = session.shown().size();
+      session.type("xyz");
+      expectLineAfterResize(session, resized, beforeTyping, "xyz", "? " + seventy + "xyz", to, true,
+                            what);
+      session.type("\r");
+      const int status = session.waitForExit();
+      ASSERT_TRUE(WIFEXITED(status)) << what;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+  }
+}
+
+// A terminal that rewraps but, as kitty was seen to, answers the first request after a resize
+// with a column that fits neither kind of terminal, and a later one with the column a terminal
+// that cuts would have: an answer that fits neither counts as none, and from then on nothing it
+// tells is trusted, so no resize draws over the row above the prompt.
+TEST(TerminalTest, ATerminalWhoseAnswerFitsNeitherKindIsNotTrustedLater) {
+  // "? " and 40 characters: at 30 columns the cursor is in row 1, column 12; at 25 in row 1,
+  // column 17 (rewrapped) or 12 (cut); from 25 to 45 in row 0, column 42 (rewrapped) or row 1,
+  // column 17 (cut).
+  const std::string line = seventy.substr(0, 40);
+  TerminalSession session({.columns = 30, .toldColumns = {5, 17}});
+  ASSERT_TRUE(session.waitForScreen("? "));
+  session.type(line);
+  ASSERT_TRUE(session.waitForScreen(line.substr(35)));
+  for (const unsigned short to : {25, 45}) {
+    const std::string what = "to " + std::to_string(to);
+    const ResizedScreen resized = resizeTerminal(session, to);
+    expectLineAfterResize(session, resized, session.shown().size(), line.substr(35), "? " + line,
+                          to, true, what);
+  }
+  session.type("\r");
+  const int status = session.waitForExit();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A terminal that reports 0 columns is drawn at 80.
