@@ -135,6 +135,8 @@
       return;
     }
     document.body.dataset.pending = 'false';
+    if (reportAnnounced === null) reportAnnounced = reportAnnouncement();
+    else announceReportLater();
     for (const resolve of settledWaiters) resolve();
     settledWaiters = [];
   }
@@ -171,6 +173,44 @@
       p.textContent = line;
       box.appendChild(p);
     }
+    if (lines.length > 0) announce(lines.join(' '));
+  }
+
+  /// Tells a screen reader `text` when it is next silent: everything the page says aloud goes
+  /// through one polite live region.
+  function announce(text) {
+    const region = $('announcer');
+    // The same words twice are two announcements: a live region speaks only when it changes.
+    region.textContent = region.textContent === text ? `${text}\u00a0` : text;
+  }
+
+  // The verdict, what to shorten and why no script is offered are told once typing has paused
+  // and the report has settled, and only when they changed: a figure per keystroke would drown
+  // what the person is typing. What the page showed when it opened is not told.
+  const reportAnnouncementDelay = 1000;
+  let reportAnnouncementTimer = null;
+  let reportAnnounced = null;
+
+  function reportAnnouncement() {
+    const parts = [$('verdict').textContent];
+    const suggestions = Array.from($('shorten-list').children, (item) => item.textContent);
+    if (suggestions.length > 0) {
+      const most = 3;
+      parts.push(`Shorten first (${$('shorten-over').textContent}): ` +
+                 suggestions.slice(0, most).join('; ') +
+                 (suggestions.length > most ? `; and ${suggestions.length - most} more.` : '.'));
+    }
+    parts.push($('save-reason').textContent);
+    return parts.filter(Boolean).join(' ');
+  }
+
+  function announceReportLater() {
+    clearTimeout(reportAnnouncementTimer);
+    reportAnnouncementTimer = setTimeout(() => {
+      const text = reportAnnouncement();
+      if (text !== reportAnnounced) announce(text);
+      reportAnnounced = text;
+    }, reportAnnouncementDelay);
   }
 
   // A keystroke changes one or two figures: only what changed is written, so that the browser
@@ -219,6 +259,8 @@
     input.autocomplete = 'off';
     input.dataset.kind = kind;
     input.dataset.index = String(index);
+    const name = `Level ${index + 1} ${listTitle[kind]}`;
+    input.setAttribute('aria-label', name);
     input.setAttribute('aria-describedby', `${id}-info ${id}-warnings`);
     const row = work[kind].rows[index];
     if (row) {
@@ -232,7 +274,9 @@
     info.id = `${id}-info`;
     const shown = document.createElement('div');
     shown.className = 'shown';
-    shown.setAttribute('aria-label', 'As the game shows it');
+    // A plain box of lines has no name of its own for a screen reader; a group has.
+    shown.setAttribute('role', 'group');
+    shown.setAttribute('aria-label', `${name} as the game shows it`);
     const warnings = document.createElement('ul');
     warnings.className = 'warnings';
     warnings.id = `${id}-warnings`;
@@ -314,10 +358,17 @@
     setText($('room-line'), `${used} of ${available} bytes, ${rest}`);
     document.body.classList.toggle('over', used > available);
     $('room-fill').style.width = `${Math.min(100, (100 * used) / Math.max(available, 1))}%`;
-    // The check's verdict counts the warnings above it in its own report; here they stand below.
-    setText($('verdict'), report.verdict.replace(/( warnings?) above:/, '$1 below:'));
+    // An empty page fits, but that is no news: it says what to do first instead.
+    const empty = levelCount() === 0;
+    $('verdict').classList.toggle('first-step', empty);
+    setText($('verdict'), empty
+      ? `No levels yet. To begin, open your lists (${profile.entryListFile} and ` +
+        `${profile.nameListFile}) below or drop them on this page, or press "Add a level".`
+      // The check's verdict counts the warnings above it in its own report; here they stand below.
+      : report.verdict.replace(/( warnings?) above:/, '$1 below:'));
 
     $('shorten-first').hidden = report.shortenFirst.length === 0;
+    setText($('shorten-over'), used > available ? `${used - available} bytes over` : '');
     const suggestions = report.shortenFirst.map((item) => {
       let text = `${where(item.list, item.line)}: frees ${item.frees} bytes`;
       if (item.alsoAt && item.alsoAt.length > 0) {
@@ -356,13 +407,15 @@
     const reason = report.fits ? ''
       : `The texts do not fit: ${report.room.used - report.room.available} bytes over. ` +
         `${profile.program} would stop with an incomplete script; shorten the texts first.`;
-    scriptButton.disabled = !report.fits;
+    // Not `disabled`: the control stays in the Tab order, and says why it cannot act.
+    scriptButton.setAttribute('aria-disabled', String(!report.fits));
     setText($('save-reason'), reason);
     scriptButton.setAttribute('aria-describedby', 'save-reason');
   }
 
   function update() {
     document.body.dataset.pending = 'true';
+    clearTimeout(reportAnnouncementTimer);
     if (busy) dirty = true;
     else request();
   }
@@ -421,6 +474,7 @@
     storeWork();
     rebuild();
     $(fieldId('entries', count)).focus();
+    announce(`Level ${count + 1} added.`);
   }
 
   function removeLevel(index) {
@@ -433,6 +487,8 @@
     const count = levelCount();
     if (count > 0) $(fieldId('entries', Math.min(index, count - 1))).focus();
     else $('add-level').focus();
+    announce(index < count ? `Level ${index + 1} removed; the levels after it moved up one.`
+                           : `Level ${index + 1} removed.`);
   }
 
   function startEmpty() {
@@ -589,7 +645,11 @@
         rebuild();
       });
     }
-    $('save-script').addEventListener('click', () => {
+    $('save-script').addEventListener('click', (event) => {
+      if (event.target.getAttribute('aria-disabled') === 'true') {
+        announce($('save-reason').textContent);
+        return;
+      }
       const bytes = script();
       if (bytes) download(bytes, profile.patchScriptFile);
     });
