@@ -123,7 +123,7 @@ test('one polite live region tells what changed: not the figures of every keystr
   assert.match(afterTyping[0], new RegExp(`${over.used - over.available + 6} bytes over`));
   await page.clock.runFor(3000);
   assert.deepEqual(await told(), []);
-  // Typing that ends where it began tells nothing new.
+  // Typed back to where it began: the first verdict, told again.
   for (let i = 0; i < 6; i++) await page.keyboard.press('Backspace');
   await settled(page);
   await page.clock.runFor(3000);
