@@ -79,7 +79,8 @@ test('one polite live region tells what changed: not the figures of every keystr
   // Time stands still in the page unless the test moves it on: what is told while typing, and
   // when, does not depend on how fast this machine types.
   await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 1000);
+  // Far enough ahead that the page's clock, running until then, cannot have passed it.
+  await page.clock.pauseAt(Date.now() + 60000);
   await page.evaluate(() => {
     window.told = [];
     new MutationObserver(() => window.told.push(document.getElementById('announcer').textContent.trim()))

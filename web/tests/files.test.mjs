@@ -96,7 +96,7 @@ test('a list far past the room is checked off the page\'s thread: typing goes on
   assert.equal(await page.evaluate(() => window.lvltextPage.checksInWorker()), true);
   // The check's answers are held in the worker until the test lets them go: however fast the
   // machine, the edit below is made while the check is still at work.
-  const [worker] = page.workers();
+  const worker = page.workers()[0] || await page.waitForEvent('worker');
   await worker.evaluate(() => {
     const check = self.onmessage;
     const held = [];

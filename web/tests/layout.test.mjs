@@ -94,9 +94,58 @@ for (const { name, viewport, deviceScaleFactor } of windows) {
       for (const left of item.lefts) assert.ok(Math.abs(left - item.content) < 1, JSON.stringify(item));
     }
     if (name === '360px') assert.ok(items.some((item) => item.lefts.length > 1), 'no suggestion wraps');
+    // And its number stands beside its first line, not its last.
+    const list = await page.$eval('#shorten-list', (ol) => {
+      const top = ol.getBoundingClientRect().top;
+      return Array.from(ol.children, (item) => {
+        const range = document.createRange();
+        range.selectNodeContents(item.querySelector('button'));
+        const rects = Array.from(range.getClientRects()).filter((rect) => rect.width > 0);
+        const first = Math.min(...rects.map((rect) => rect.top));
+        const bottom = Math.max(...rects.filter((rect) => rect.top < first + 1).map((rect) => rect.bottom));
+        const box = item.getBoundingClientRect();
+        return { text: item.textContent, top: box.top - top, bottom: box.bottom - top,
+                 numberRight: box.left - ol.getBoundingClientRect().left,
+                 firstLine: { top: first - top, bottom: bottom - top } };
+      });
+    });
+    const picture = (await page.locator('#shorten-list').screenshot()).toString('base64');
+    for (const item of list) {
+      const rows = await inkRows(page, picture, item);
+      assert.ok(rows.length > 0, `no number drawn beside ${item.text}`);
+      assert.ok(rows[0] >= item.firstLine.top - 1 && rows[rows.length - 1] <= item.firstLine.bottom + 1,
+                JSON.stringify({ item, rows: [rows[0], rows[rows.length - 1]] }));
+    }
     await page.screenshot({ path: screenshotPath(`layout-over-${name}.png`) });
     await page.context().close();
   });
+}
+
+/// The rows, in CSS pixels from the top of `png` (a screenshot of an element), where ink is drawn
+/// left of `region.numberRight` between `region.top` and `region.bottom`: where a list item's
+/// number is.
+async function inkRows(page, png, region) {
+  return page.evaluate(async ({ png, region }) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${png}`;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const { data, width } = context.getImageData(0, 0, image.width, image.height);
+    const scale = window.devicePixelRatio;
+    const rows = [];
+    for (let y = Math.ceil(region.top * scale); y < Math.floor(region.bottom * scale); y++) {
+      for (let x = 0; x < Math.floor(region.numberRight * scale); x++) {
+        const at = 4 * (y * width + x);
+        if (data[at] + data[at + 1] + data[at + 2] < 300) {
+          rows.push(y / scale);
+          break;
+        }
+      }
+    }
+    return rows;
+  }, { png, region });
 }
 
 /// For each edge of a screenshot of the window, the share of its length drawn in `colour` within
