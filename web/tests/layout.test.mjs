@@ -121,19 +121,26 @@ for (const { name, viewport, deviceScaleFactor } of windows) {
   });
 }
 
-/// The rows, in CSS pixels from the top of `png` (a screenshot of an element), where ink is drawn
-/// left of `region.numberRight` between `region.top` and `region.bottom`: where a list item's
-/// number is.
-async function inkRows(page, png, region) {
-  return page.evaluate(async ({ png, region }) => {
+/// `measure(pixels, arg, scale)` run in the page on the decoded `png`: `pixels` as a canvas gives
+/// them, `scale` the device pixels per CSS pixel. `measure` uses nothing but its arguments.
+async function measurePicture(page, png, measure, arg) {
+  return page.evaluate(async ({ png, measure, arg }) => {
     const image = new Image();
     image.src = `data:image/png;base64,${png}`;
     await image.decode();
     const canvas = new OffscreenCanvas(image.width, image.height);
     const context = canvas.getContext('2d');
     context.drawImage(image, 0, 0);
-    const { data, width } = context.getImageData(0, 0, image.width, image.height);
-    const scale = window.devicePixelRatio;
+    const pixels = context.getImageData(0, 0, image.width, image.height);
+    return new Function(`return (${measure});`)()(pixels, arg, window.devicePixelRatio);
+  }, { png, measure: measure.toString(), arg });
+}
+
+/// The rows, in CSS pixels from the top of `png` (a screenshot of an element), where ink is drawn
+/// left of `region.numberRight` between `region.top` and `region.bottom`: where a list item's
+/// number is.
+async function inkRows(page, png, region) {
+  return measurePicture(page, png, ({ data, width }, region, scale) => {
     const rows = [];
     for (let y = Math.ceil(region.top * scale); y < Math.floor(region.bottom * scale); y++) {
       for (let x = 0; x < Math.floor(region.numberRight * scale); x++) {
@@ -145,21 +152,14 @@ async function inkRows(page, png, region) {
       }
     }
     return rows;
-  }, { png, region });
+  }, region);
 }
 
 /// For each edge of a screenshot of the window, the share of its length drawn in `colour` within
 /// `depth` pixels of the edge.
 async function edgeCoverage(page, colour, depth) {
   const png = (await page.screenshot()).toString('base64');
-  return page.evaluate(async ({ png, colour, depth }) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${png}`;
-    await image.decode();
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const { data, width, height } = context.getImageData(0, 0, image.width, image.height);
+  return measurePicture(page, png, ({ data, width, height }, { colour, depth }) => {
     const painted = (x, y) => {
       const at = 4 * (y * width + x);
       return Math.abs(data[at] - colour[0]) + Math.abs(data[at + 1] - colour[1]) +
@@ -178,7 +178,7 @@ async function edgeCoverage(page, colour, depth) {
       left: share(height, (y, d) => painted(d, y)),
       right: share(height, (y, d) => painted(width - 1 - d, y)),
     };
-  }, { png, colour, depth });
+  }, { colour, depth });
 }
 
 test('the outline shown while files are dragged covers the window, wherever the page is scrolled', async () => {
