@@ -20,6 +20,17 @@ async function openLists(page, files) {
   await settled(page);
 }
 
+/// Keeps what the announcer says from now on; the function returned gives what it said since it
+/// was last asked.
+async function listen(page) {
+  await page.evaluate(() => {
+    window.told = [];
+    new MutationObserver(() => window.told.push(document.getElementById('announcer').textContent.trim()))
+      .observe(document.getElementById('announcer'), { childList: true, characterData: true, subtree: true });
+  });
+  return () => page.evaluate(() => window.told.splice(0));
+}
+
 /// The nodes of chromium's accessibility tree that a screen reader is given (not the ignored
 /// ones), in document order: role, name, description and properties.
 async function accessibilityTree(page) {
@@ -81,12 +92,7 @@ test('one polite live region tells what changed: not the figures of every keystr
   await page.clock.install();
   // Far enough ahead that the page's clock, running until then, cannot have passed it.
   await page.clock.pauseAt(Date.now() + 60000);
-  await page.evaluate(() => {
-    window.told = [];
-    new MutationObserver(() => window.told.push(document.getElementById('announcer').textContent.trim()))
-      .observe(document.getElementById('announcer'), { childList: true, characterData: true, subtree: true });
-  });
-  const told = () => page.evaluate(() => window.told.splice(0));
+  const told = await listen(page);
 
   // The only live region in the tree, polite; the room's figure and the messages are not read
   // out by themselves.
@@ -147,11 +153,7 @@ test('levels inserted, moved and removed keep every field named after its place,
   const page = await openPage(browser);
   await openLists(page, examples);
   const count = await page.$$eval('#level-list > li', (items) => items.length);
-  await page.evaluate(() => {
-    window.told = [];
-    new MutationObserver(() => window.told.push(document.getElementById('announcer').textContent.trim()))
-      .observe(document.getElementById('announcer'), { childList: true, characterData: true, subtree: true });
-  });
+  const told = await listen(page);
   const changes = [
     ['#level-2 .insert-before', `Level 2 inserted; levels 3 to ${count + 1} moved down one.`, count + 1],
     ['#level-1 .move-down', 'Level 1 moved down to level 2; level 2 is level 1 now.', count + 1],
@@ -159,10 +161,10 @@ test('levels inserted, moved and removed keep every field named after its place,
     [`#level-${count + 1} .insert-after`, `Level ${count + 2} inserted.`, count + 2],
     ['#level-1 .remove', 'Level 1 removed; the levels after it moved up one.', count + 1],
   ];
-  for (const [button, told, levels] of changes) {
+  for (const [button, said, levels] of changes) {
     await page.click(button);
     await settled(page);
-    assert.deepEqual(await page.evaluate(() => window.told.splice(0)), [told], button);
+    assert.deepEqual(await told(), [said], button);
     const textboxes = (await accessibilityTree(page)).filter((node) => node.role === 'textbox');
     const expected = [];
     for (let level = 1; level <= levels; level++) expected.push(`Level ${level} entry text`, `Level ${level} name`);
