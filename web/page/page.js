@@ -626,6 +626,8 @@
       return;
     }
     document.body.dataset.pending = 'false';
+    if (reportAnnounced === null) reportAnnounced = reportAnnouncement();
+    else announceReportLater();
     for (const resolve of settledWaiters) resolve();
     settledWaiters = [];
   }
@@ -660,8 +662,9 @@
 
   // ---- showing ----
 
-  /// One polite live region says what happened; `actions` are buttons beside it, such as the
-  /// way back from a change.
+  /// Says what happened, shown with `actions` beside it (such as the way back from a change) and
+  /// told through the announcer: the messages themselves are not a live region, so that nothing
+  /// is spoken twice.
   function showMessages(lines, isError, actions = []) {
     actions = actions.filter(Boolean);
     const box = $('messages');
@@ -672,6 +675,7 @@
       p.textContent = line;
       box.appendChild(p);
     }
+    if (lines.length > 0) announce(lines.join(' '));
     if (actions.length === 0) return;
     const p = document.createElement('p');
     p.className = 'buttons';
@@ -685,6 +689,43 @@
       p.appendChild(button);
     }
     box.appendChild(p);
+  }
+
+  /// Tells a screen reader `text` when it is next silent: everything the page says aloud goes
+  /// through one polite live region.
+  function announce(text) {
+    const region = $('announcer');
+    // The same words twice are two announcements: a live region speaks only when it changes.
+    region.textContent = region.textContent === text ? `${text}\u00a0` : text;
+  }
+
+  // The verdict, what to shorten and why no script is offered are told once typing has paused
+  // and the report has settled, and only when they changed: a figure per keystroke would drown
+  // what the person is typing. What the page showed when it opened is not told.
+  const reportAnnouncementDelay = 1000;
+  let reportAnnouncementTimer = null;
+  let reportAnnounced = null;
+
+  function reportAnnouncement() {
+    const parts = [$('verdict').textContent];
+    const suggestions = Array.from($('shorten-list').children, (item) => item.textContent);
+    if (suggestions.length > 0) {
+      const most = 3;
+      parts.push(`Shorten first (${$('shorten-over').textContent}): ` +
+                 suggestions.slice(0, most).join('; ') +
+                 (suggestions.length > most ? `; and ${suggestions.length - most} more.` : '.'));
+    }
+    parts.push($('save-reason').textContent);
+    return parts.filter(Boolean).join(' ');
+  }
+
+  function announceReportLater() {
+    clearTimeout(reportAnnouncementTimer);
+    reportAnnouncementTimer = setTimeout(() => {
+      const text = reportAnnouncement();
+      if (text !== reportAnnounced) announce(text);
+      reportAnnounced = text;
+    }, reportAnnouncementDelay);
   }
 
   // A keystroke changes one or two figures: only what changed is written, so that the browser
@@ -731,7 +772,9 @@
     input.autocomplete = 'off';
     input.dataset.list = list;
     const shown = element('div', 'shown');
-    shown.setAttribute('aria-label', 'As the game shows it');
+    // A plain box of lines has no name of its own for a screen reader; a group has (given in
+    // `buildLevel`, with its level's number).
+    shown.setAttribute('role', 'group');
     field.append(label, input, element('div', 'info'), element('p', 'gap'), shown, element('ul', 'warnings'));
     return field;
   }
@@ -778,9 +821,14 @@
     });
     fields.forEach((field, i) => {
       const id = fieldId(listKinds[i], index);
-      const [label, input, info, gap, , warnings] = field.children;
+      const [label, input, info, gap, shown, warnings] = field.children;
       label.htmlFor = id;
       input.id = id;
+      // Named by position: inserting, moving or removing a level moves the texts between the
+      // fields, never the fields, so a field's name stays its level's.
+      const name = `Level ${number} ${listTitle[listKinds[i]]}`;
+      input.setAttribute('aria-label', name);
+      shown.setAttribute('aria-label', `${name} as the game shows it`);
       input.dataset.index = String(index);
       input.setAttribute('aria-describedby', `${id}-info ${id}-gap ${id}-warnings`);
       info.id = `${id}-info`;
@@ -898,10 +946,17 @@
     setText($('room-line'), `${used} of ${available} bytes, ${rest}`);
     document.body.classList.toggle('over', used > available);
     $('room-fill').style.width = `${Math.min(100, (100 * used) / Math.max(available, 1))}%`;
-    // The check's verdict counts the warnings above it in its own report; here they stand below.
-    setText($('verdict'), report.verdict.replace(/( warnings?) above:/, '$1 below:'));
+    // An empty page fits, but that is no news: it says what to do first instead.
+    const empty = levelCount() === 0;
+    $('verdict').classList.toggle('first-step', empty);
+    setText($('verdict'), empty
+      ? `No levels yet. To begin, open your lists (${profile.entryListFile} and ` +
+        `${profile.nameListFile}) below or drop them on this page, or press "Add a level".`
+      // The check's verdict counts the warnings above it in its own report; here they stand below.
+      : report.verdict.replace(/( warnings?) above:/, '$1 below:'));
 
     $('shorten-first').hidden = report.shortenFirst.length === 0;
+    setText($('shorten-over'), used > available ? `${used - available} bytes over` : '');
     const suggestions = report.shortenFirst.map((item) => {
       let text = `${where(item.list, item.line)}: frees ${item.frees} bytes`;
       if (item.alsoAt && item.alsoAt.length > 0) {
@@ -949,15 +1004,17 @@
   function showSave() {
     const report = latest.report;
     const reason = whyNoSave();
-    $('save-script').disabled = !report.fits;
-    $('save-script').setAttribute('aria-describedby', 'save-reason');
-    $('save-all').setAttribute('aria-disabled', reason ? 'true' : 'false');
-    $('save-all').setAttribute('aria-describedby', 'save-reason');
+    // Not `disabled`: the controls stay in the Tab order, and say why they cannot act.
+    for (const id of ['save-script', 'save-all']) {
+      $(id).setAttribute('aria-disabled', reason ? 'true' : 'false');
+      $(id).setAttribute('aria-describedby', 'save-reason');
+    }
     setText($('save-reason'), reason);
   }
 
   function update() {
     document.body.dataset.pending = 'true';
+    clearTimeout(reportAnnouncementTimer);
     if (busy) dirty = true;
     else request();
   }
@@ -1057,7 +1114,7 @@
     const count = levelCount();
     transact({ levels: count + 1 }, { label: `adding level ${count + 1}`, focus: fieldId('entries', count) });
     $(fieldId('entries', count)).focus();
-    showMessages([`Added level ${count + 1}.`], false, [wayBack()]);
+    showMessages([`Level ${count + 1} added.`], false, [wayBack()]);
   }
 
   /// A new level at `at`; the levels from there on move down one. A list that goes on past it
@@ -1071,8 +1128,8 @@
     const id = fieldId('entries', at);
     transact(target, { label: `inserting level ${at + 1}`, focus: id });
     $(id).focus();
-    const moved = at + 1 < levelCount() ? ` Levels ${at + 2} to ${levelCount()} moved down one.` : '';
-    showMessages([`Inserted level ${at + 1}.${moved}`], false, [wayBack()]);
+    const moved = at + 1 < levelCount() ? `; levels ${at + 2} to ${levelCount()} moved down one` : '';
+    showMessages([`Level ${at + 1} inserted${moved}.`], false, [wayBack()]);
   }
 
   function moveLevel(from, to) {
@@ -1090,8 +1147,8 @@
     const focus = $(`level-${to + 1}`).querySelector(`.${button}`);
     if (!transact(target, { label })) return;
     focus.focus();
-    showMessages([`Moved level ${from + 1} ${to < from ? 'up' : 'down'}: it is level ${to + 1} now, ` +
-                  `and level ${to + 1} is level ${from + 1}.`], false, [wayBack()]);
+    showMessages([`Level ${from + 1} moved ${to < from ? 'up' : 'down'} to level ${to + 1}; ` +
+                  `level ${to + 1} is level ${from + 1} now.`], false, [wayBack()]);
   }
 
   function removeLevel(at) {
@@ -1104,7 +1161,8 @@
     const count = levelCount();
     if (count > 0) $(fieldId('entries', Math.min(at, count - 1))).focus();
     else $('add-level').focus();
-    showMessages([`Removed level ${at + 1}.`], false, [wayBack()]);
+    showMessages([at < count ? `Level ${at + 1} removed; the levels after it moved up one.`
+                             : `Level ${at + 1} removed.`], false, [wayBack()]);
   }
 
   /// Where the work left for another piece is: listed to resume, or in the files it was saved to.
@@ -1474,6 +1532,11 @@
     }
     $('save-all').addEventListener('click', saveAll);
     $('save-script').addEventListener('click', () => {
+      const reason = whyNoSave();
+      if (reason) {
+        showMessages([reason], true);
+        return;
+      }
       const bytes = script();
       if (bytes) {
         download(bytes, profile.patchScriptFile);

@@ -44,11 +44,10 @@ test('a file that is no list is refused with a message, and the page goes on', a
       for (let i = 0; i < 50; i++) fs.writeSync(out, crypto.randomBytes(1024 * 1024));
       fs.closeSync(out);
     }
+    // The message of the opening before must not be taken for this one's.
+    await page.evaluate(() => { document.querySelector('#messages').textContent = ''; });
     await page.setInputFiles('#open-files', [file]);
-    await page.waitForFunction((text) => document.querySelector('#messages').textContent.length > 0 &&
-                                         !document.querySelector('#messages').textContent.startsWith('Opened') &&
-                                         document.querySelector('#messages').textContent !== text,
-                               '', { timeout: 10000 });
+    await page.waitForFunction(() => document.querySelector('#messages').textContent !== '');
     assert.match(await messages(page), message);
     assert.equal(await page.getAttribute('#messages', 'class'), 'error');
     // The lists are as they were, and an edit is still answered at once.
@@ -58,7 +57,6 @@ test('a file that is no list is refused with a message, and the page goes on', a
     assert.equal((await room(page)).used, used + 10);
     await page.fill('#names-3', 'Deep_Pit');
     fs.rmSync(file);
-    await page.evaluate(() => { document.querySelector('#messages').textContent = ''; });
   }
   assert.deepEqual(page.errors, []);
   await page.context().close();
@@ -96,6 +94,19 @@ test('lists dropped on the page are opened, found by name in any case, episode a
 test('a list far past the room is checked off the page\'s thread: typing goes on meanwhile', async () => {
   const page = await openPage(browser);
   assert.equal(await page.evaluate(() => window.lvltextPage.checksInWorker()), true);
+  // The check's answers are held in the worker until the test lets them go: however fast the
+  // machine, the edit below is made while the check is still at work.
+  const worker = page.workers()[0] || await page.waitForEvent('worker');
+  await worker.evaluate(() => {
+    const check = self.onmessage;
+    const held = [];
+    self.onmessage = (event) => held.push(event);
+    self.releaseChecks = () => {
+      self.onmessage = check;
+      for (const event of held) check(event);
+      return held.length;
+    };
+  });
   // A thousand distinct lines of a thousand bytes: the check places a megabyte of text.
   const directory = temporaryDirectory();
   const lines = [];
@@ -108,6 +119,8 @@ test('a list far past the room is checked off the page\'s thread: typing goes on
   await page.fill('#names-1', 'typed meanwhile');
   assert.equal(await page.getAttribute('body', 'data-pending'), 'true');
   assert.equal((await rowsOf(page)).names[0], Buffer.from('typed meanwhile').toString('hex'));
+  // One request at a time: the edit waits for the list's answer, and is checked after it.
+  assert.equal(await worker.evaluate(() => self.releaseChecks()), 1);
   // The answer, when it comes, is for the lists as they are at the end.
   const { used } = await room(page);
   assert.equal(used, 1000 * 1001 + 'typed meanwhile'.length + 1);

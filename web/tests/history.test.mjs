@@ -101,7 +101,7 @@ test('a change that replaces or drops work says so, with the way back beside it'
   await openLists(page, workedExample);
   const opened = await state(page);
   await page.click('#level-2 .remove');
-  assert.match(await page.textContent('#messages'), /Removed level 2\./);
+  assert.match(await page.textContent('#messages'), /^Level 2 removed; the levels after it moved up one\./);
   assert.equal(await page.getAttribute('#messages button', 'aria-label'), 'Undo removing level 2');
   // Typing after it: the message's way back still takes the removal back, with what followed.
   await page.fill('#names-1', 'typed after');
@@ -120,11 +120,13 @@ test('the history\'s and the levels\' controls are named by what they do and to 
   }
   assert.equal(await page.getAttribute('#undo', 'aria-label'), 'Undo opening 6ENTER.TXT and 6NAMES.TXT');
   await page.getByRole('button', { name: 'Move level 3 up', exact: true }).click();
-  // Said in the one polite status region, with the way back beside it.
+  // Told in the one polite status region; shown with the way back beside it.
   const status = page.getByRole('status');
   assert.equal(await status.getAttribute('aria-live'), 'polite');
-  assert.match(await status.textContent(), /^Moved level 3 up: it is level 2 now, and level 2 is level 3\./);
-  assert.equal(await status.getByRole('button', { name: 'Undo moving level 3 up', exact: true }).count(), 1);
+  assert.equal(await status.textContent(), 'Level 3 moved up to level 2; level 2 is level 3 now.');
+  assert.equal(await page.textContent('#messages p'), await status.textContent());
+  assert.equal(await page.locator('#messages').getByRole('button', { name: 'Undo moving level 3 up', exact: true })
+    .count(), 1);
   // The keyboard stays on the level moved, so that it can be moved on.
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Move level 2 up');
   await page.context().close();

@@ -1,0 +1,222 @@
+// The page as a screen reader meets it, read from chromium's own accessibility tree: every field
+// and preview is named after its level, one polite live region tells the verdict once typing
+// pauses (not on every keystroke), what was opened, added or removed, and the save control
+// stays in the Tab order when it cannot act, saying why.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { launch, openPage, settled, room, dataDir } from './harness.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+const listsOf = (scenario, names) => names.map((name) => path.join(dataDir, scenario, 'input', name));
+const examples = ['6ENTER.TXT', '6NAMES.TXT'].map((name) => path.join(dataDir, '..', '..', 'examples', name));
+
+async function openLists(page, files) {
+  await page.setInputFiles('#open-files', files);
+  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
+  await settled(page);
+}
+
+/// Keeps what the announcer says from now on; the function returned gives what it said since it
+/// was last asked.
+async function listen(page) {
+  await page.evaluate(() => {
+    window.told = [];
+    new MutationObserver(() => window.told.push(document.getElementById('announcer').textContent.trim()))
+      .observe(document.getElementById('announcer'), { childList: true, characterData: true, subtree: true });
+  });
+  return () => page.evaluate(() => window.told.splice(0));
+}
+
+/// The nodes of chromium's accessibility tree that a screen reader is given (not the ignored
+/// ones), in document order: role, name, description and properties.
+async function accessibilityTree(page) {
+  const session = await page.context().newCDPSession(page);
+  const { nodes } = await session.send('Accessibility.getFullAXTree');
+  await session.detach();
+  const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+  const ordered = [];
+  const visit = (node) => {
+    if (!node.ignored) {
+      const properties = {};
+      for (const property of node.properties || []) properties[property.name] = property.value.value;
+      const parent = byId.get(node.parentId);
+      ordered.push({
+        role: node.role && node.role.value, name: node.name ? node.name.value : '',
+        description: node.description ? node.description.value : '', properties,
+        parentLive: Boolean(parent && (parent.properties || []).some((p) => p.name === 'live')),
+      });
+    }
+    for (const child of node.childIds || []) if (byId.has(child)) visit(byId.get(child));
+  };
+  visit(nodes.find((node) => !node.parentId));
+  return ordered;
+}
+
+test('each field and each preview is named after its level', async () => {
+  const page = await openPage(browser);
+  await openLists(page, examples);
+  const count = await page.$$eval('#level-list > li', (items) => items.length);
+  assert.ok(count >= 6);
+  const tree = await accessibilityTree(page);
+  const names = (role) => tree.filter((node) => node.role === role).map((node) => node.name);
+  const expected = [];
+  for (let level = 1; level <= count; level++) expected.push(`Level ${level} entry text`, `Level ${level} name`);
+  assert.deepEqual(names('textbox'), expected);
+  // Each field is described by what it takes, as shown beside it.
+  const first = tree.find((node) => node.name === 'Level 1 entry text');
+  assert.equal(first.description, await page.textContent('#entries-1-info'));
+  // Every preview the page shows is in the tree under its field's name.
+  const shown = await page.$$eval('.shown', (boxes) => boxes
+    .filter((box) => box.childElementCount > 0)
+    .map((box) => box.parentElement.querySelector('input').getAttribute('aria-label')));
+  assert.ok(shown.length > 0);
+  assert.deepEqual(names('group').filter((name) => name.endsWith(' as the game shows it')),
+                   shown.map((name) => `${name} as the game shows it`));
+  for (let level = 1; level <= count; level++) assert.ok(names('button').includes(`Remove level ${level}`));
+  // A level added later is named after its number like the others.
+  await page.click('#add-level');
+  await settled(page);
+  const again = (await accessibilityTree(page)).filter((node) => node.role === 'textbox').map((node) => node.name);
+  assert.deepEqual(again.slice(-2), [`Level ${count + 1} entry text`, `Level ${count + 1} name`]);
+  await page.context().close();
+});
+
+test('one polite live region tells what changed: not the figures of every keystroke', async () => {
+  const page = await openPage(browser);
+  // Time stands still in the page unless the test moves it on: what is told while typing, and
+  // when, does not depend on how fast this machine types.
+  await page.clock.install();
+  // Far enough ahead that the page's clock, running until then, cannot have passed it.
+  await page.clock.pauseAt(Date.now() + 60000);
+  const told = await listen(page);
+
+  // The only live region in the tree, polite; the room's figure and the messages are not read
+  // out by themselves.
+  const regions = (await accessibilityTree(page))
+    .filter((node) => node.properties.live && node.properties.live !== 'off' && !node.parentLive);
+  assert.deepEqual(regions.map((node) => [node.role, node.properties.live]), [['status', 'polite']]);
+
+  await openLists(page, listsOf('check_over_5', ['5ENTER.TXT', '5NAMES.TXT']));
+  // What the messages say, not the way back shown beside them.
+  const messages = await page.$$eval('#messages p:not(.buttons)', (lines) => lines.map((line) => line.textContent));
+  assert.deepEqual(await told(), [messages.join(' ')]);
+  // Once the page has been quiet a moment: the verdict, what to shorten, why no script.
+  await page.clock.runFor(3000);
+  const verdict = await told();
+  assert.equal(verdict.length, 1);
+  const over = await room(page);
+  assert.ok(verdict[0].startsWith(await page.textContent('#verdict')), verdict[0]);
+  assert.match(verdict[0], new RegExp(`Shorten first \\(${over.used - over.available} bytes over\\): ` +
+                                      "level 1's name: frees 57 bytes; level 2's name: frees 57 bytes; " +
+                                      "level 3's name: frees 57 bytes; and 2 more\\."));
+  assert.ok(verdict[0].endsWith(await page.textContent('#save-reason')), verdict[0]);
+
+  // Typing, a key each fifth of a second: nothing while the keys come, then the new verdict
+  // once, then silence.
+  await page.focus('#names-1');
+  await page.keyboard.press('End');
+  for (const key of 'abcdef') {
+    await page.keyboard.type(key);
+    await settled(page);
+    await page.clock.runFor(200);
+  }
+  assert.deepEqual(await told(), []);
+  await page.clock.runFor(3000);
+  const afterTyping = await told();
+  assert.equal(afterTyping.length, 1);
+  assert.match(afterTyping[0], new RegExp(`${over.used - over.available + 6} bytes over`));
+  await page.clock.runFor(3000);
+  assert.deepEqual(await told(), []);
+  // Typed back to where it began: the first verdict, told again.
+  for (let i = 0; i < 6; i++) await page.keyboard.press('Backspace');
+  await settled(page);
+  await page.clock.runFor(3000);
+  const back = await told();
+  assert.equal(back.length, 1);
+  assert.equal(back[0], verdict[0]);
+
+  // Levels added and removed are told at once, each time, the same words included.
+  await page.click('#level-list .remove[aria-label="Remove level 2"]');
+  await page.click('#level-list .remove[aria-label="Remove level 2"]');
+  await page.click('#add-level');
+  assert.deepEqual(await told(), ['Level 2 removed; the levels after it moved up one.',
+                                  'Level 2 removed; the levels after it moved up one.',
+                                  `Level ${await page.$$eval('#level-list > li', (items) => items.length)} added.`]);
+  await page.context().close();
+});
+
+test('levels inserted, moved and removed keep every field named after its place, and are told', async () => {
+  const page = await openPage(browser);
+  await openLists(page, examples);
+  const count = await page.$$eval('#level-list > li', (items) => items.length);
+  const told = await listen(page);
+  const changes = [
+    ['#level-2 .insert-before', `Level 2 inserted; levels 3 to ${count + 1} moved down one.`, count + 1],
+    ['#level-1 .move-down', 'Level 1 moved down to level 2; level 2 is level 1 now.', count + 1],
+    ['#level-4 .move-up', 'Level 4 moved up to level 3; level 3 is level 4 now.', count + 1],
+    [`#level-${count + 1} .insert-after`, `Level ${count + 2} inserted.`, count + 2],
+    ['#level-1 .remove', 'Level 1 removed; the levels after it moved up one.', count + 1],
+  ];
+  for (const [button, said, levels] of changes) {
+    await page.click(button);
+    await settled(page);
+    assert.deepEqual(await told(), [said], button);
+    const textboxes = (await accessibilityTree(page)).filter((node) => node.role === 'textbox');
+    const expected = [];
+    for (let level = 1; level <= levels; level++) expected.push(`Level ${level} entry text`, `Level ${level} name`);
+    assert.deepEqual(textboxes.map((node) => node.name), expected, button);
+    // Each preview, shown or not yet, is named after the field above it.
+    const previews = await page.$$eval('.shown', (boxes) => boxes.map((box) => [
+      box.parentElement.querySelector('input').getAttribute('aria-label'), box.getAttribute('aria-label')]));
+    assert.equal(previews.length, 2 * levels, button);
+    for (const [field, preview] of previews) assert.equal(preview, `${field} as the game shows it`, button);
+  }
+  await page.context().close();
+});
+
+test('the save control cannot act on texts over the room, stays in the Tab order and says why', async () => {
+  const page = await openPage(browser);
+  await openLists(page, listsOf('check_over_5', ['5ENTER.TXT', '5NAMES.TXT']));
+  const reason = await page.textContent('#save-reason');
+  assert.match(reason, /^The texts do not fit: \d+ bytes over\. lvltext5 would stop/);
+  const controlNames = { 'save-script': 'Save Q5PATCHFILE.TXT',
+                         'save-all': 'Save all three (Q5PATCHFILE.TXT, 5ENTER.TXT, 5NAMES.TXT)' };
+  const control = (id) => accessibilityTree(page)
+    .then((tree) => tree.find((node) => node.role === 'button' && node.name === controlNames[id]));
+  let downloads = 0;
+  page.on('download', () => downloads++);
+  // The script's own save and the one that saves all three alike.
+  for (const id of Object.keys(controlNames)) {
+    const over = await control(id);
+    assert.equal(over.properties.disabled, true, id);
+    assert.equal(over.properties.focusable, true, id);
+    assert.equal(over.description, reason, id);
+    // Reached by Tab from the control before it.
+    await page.focus('#add-level');
+    let focused = '';
+    for (let presses = 0; presses < 10 && focused !== id; presses++) {
+      await page.keyboard.press('Tab');
+      focused = await page.evaluate(() => document.activeElement.id);
+    }
+    assert.equal(focused, id);
+    // Pressed, it saves nothing and says why.
+    await page.evaluate(() => { document.getElementById('announcer').textContent = ''; });
+    await page.keyboard.press('Enter');
+    assert.equal(await page.textContent('#announcer'), reason, id);
+  }
+  // Once the texts fit, they act, with nothing to explain.
+  while ((await room(page)).used > (await room(page)).available) await page.click('#level-list .remove');
+  for (const id of Object.keys(controlNames)) {
+    const fits = await control(id);
+    assert.equal(fits.properties.disabled, undefined, id);
+    assert.equal(fits.description, '', id);
+  }
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-script')]);
+  assert.equal(download.suggestedFilename(), 'Q5PATCHFILE.TXT');
+  assert.equal(downloads, 1);
+  await page.context().close();
+});
