@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   launch, openPage, openTab, openLists, listsOf, settled, temporaryDirectory, runProgram, saveListsInto, rowsOf, dataDir,
+  folderStub,
 } from './harness.mjs';
 
 let browser;
@@ -170,42 +171,6 @@ test('opening a script is one step back from, and keeps, the work open', async (
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
-
-/// The stubbed directory picker (as in the saving tests): a folder of these files.
-function folderStub([files, folderName]) {
-  const disk = new Map();
-  let clock = 1000;
-  const fromHex = (hex) => new Uint8Array((hex.match(/../g) || []).map((pair) => parseInt(pair, 16)));
-  for (const [name, hex] of files) disk.set(name, { bytes: fromHex(hex), lastModified: clock++ });
-  const fileHandle = (name) => ({
-    kind: 'file', name,
-    getFile: async () => new File([disk.get(name).bytes], name, { lastModified: disk.get(name).lastModified }),
-    createWritable: async () => {
-      const parts = [];
-      return {
-        write: async (data) => { parts.push(new Uint8Array(data)); },
-        close: async () => {
-          const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-          let at = 0;
-          for (const part of parts) { bytes.set(part, at); at += part.length; }
-          disk.set(name, { bytes, lastModified: clock++ });
-        },
-      };
-    },
-  });
-  window.showDirectoryPicker = async () => ({
-    kind: 'directory', name: folderName,
-    entries: async function* entries() { for (const name of [...disk.keys()]) yield [name, fileHandle(name)]; },
-    getFileHandle: async (name, options = {}) => {
-      if (!disk.has(name)) {
-        if (!options.create) throw new DOMException(`${name} is not there`, 'NotFoundError');
-        disk.set(name, { bytes: new Uint8Array(0), lastModified: clock++ });
-      }
-      return fileHandle(name);
-    },
-  });
-  window.folderFiles = () => Object.fromEntries([...disk].map(([name, file]) => [name, Array.from(file.bytes, (b) => b.toString(16).padStart(2, '0')).join('')]));
-}
 
 test('a script dropped or found in a folder opens as one chosen does; lists beside it are opened instead', async () => {
   const script5 = fs.readFileSync(path.join(dataDir, 'worked_example_5', 'expected', 'Q5PATCHFILE.TXT'));
