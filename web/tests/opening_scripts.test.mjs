@@ -121,6 +121,7 @@ test('what a script cannot give stands beside the rows it concerns; a script tha
     ['a script of the other episode', workedWith({ 1: '%ext VX5' }), null, {},
       /^Q6PATCHFILE\.TXT was not opened: it cannot be read as the patch script of episode 6\.Q6PATCHFILE\.TXT line 1, column 1: a script of lvltext5, not of lvltext6\.$/],
   ];
+  let compared = 0;
   for (const [name, script, rows, beside, message] of cases) {
     const page = await openPage(browser);
     await openLists(page, listsOf('worked_example_5', ['5ENTER.TXT', '5NAMES.TXT']));
@@ -133,11 +134,22 @@ test('what a script cannot give stands beside the rows it concerns; a script tha
       assert.equal(await page.getAttribute('#messages', 'class'), 'error', name);
     } else {
       assert.deepEqual([after.entries.length, after.names.length], rows, name);
+      // Where lvltext-lists writes lists from the script, the page saves the same ones.
+      const listed = path.dirname(fileOf('Q6PATCHFILE.TXT', script));
+      if (runProgram('lvltext-lists', listed, ['6']).status === 0) {
+        const saved = temporaryDirectory();
+        await saveListsInto(page, saved);
+        for (const list of ['6ENTER.TXT', '6NAMES.TXT']) {
+          assert.ok(fs.readFileSync(path.join(saved, list)).equals(fs.readFileSync(path.join(listed, list))), `${name}: ${list}`);
+        }
+        compared += 1;
+      }
     }
     assert.deepEqual(await notesBeside(page), beside, name);
     assert.deepEqual(page.errors, [], name);
     await page.context().close();
   }
+  assert.equal(compared, 1);
 });
 
 test('opening a script is one step back from, and keeps, the work open', async () => {
