@@ -305,7 +305,8 @@
                         changedAt: piece.changedAt, saved: piece.saved };
         for (const list of listKinds) {
           value[list] = work[list].rows.map((row) => (row === null ? null : TextBytes.toHex(row)));
-          value[`${list}Notes`] = work[list].rows.map((row) => (row && scriptNotes.get(row)) || null);
+          const notes = work[list].rows.map((row) => (row && scriptNotes.get(row)) || null);
+          if (notes.some(Boolean)) value[`${list}Notes`] = notes;
         }
         localStorage.setItem(pieceKey(piece.id), JSON.stringify(value));
         index[piece.id] = { episode: work.episode, levels: levelCount(), changedAt: piece.changedAt,

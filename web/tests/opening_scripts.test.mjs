@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  launch, openPage, openTab, openLists, listsOf, settled, temporaryDirectory, runProgram, saveListsInto, rowsOf, dataDir,
+  launch, openPage, openTab, openLists, reload, listsOf, settled, temporaryDirectory, runProgram, saveListsInto, rowsOf, dataDir,
   folderStub,
 } from './harness.mjs';
 
@@ -174,6 +174,10 @@ test('opening a script is one step back from, and keeps, the work open', async (
   // Redone, the script's rows come back with what stands beside them.
   await page.keyboard.press('Control+Shift+z');
   await settled(page);
+  assert.deepEqual(await rowsOf(page), opened);
+  assert.deepEqual(await notesBeside(page), notes);
+  // Kept across a reload, with what stands beside the rows.
+  await reload(page);
   assert.deepEqual(await rowsOf(page), opened);
   assert.deepEqual(await notesBeside(page), notes);
   // The piece edited before is kept, to resume.
