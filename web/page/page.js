@@ -10,6 +10,8 @@
   // file, and is refused before it is read.
   const largestListFile = 1024 * 1024;
   const mostListLines = 1000;
+  // A script of a thousand levels is under a megabyte; the reader refuses one past 16 MB.
+  const largestScriptFile = 16 * 1024 * 1024;
 
   const $ = (id) => document.getElementById(id);
   const listKinds = ['entries', 'names'];
@@ -303,6 +305,8 @@
                         changedAt: piece.changedAt, saved: piece.saved };
         for (const list of listKinds) {
           value[list] = work[list].rows.map((row) => (row === null ? null : TextBytes.toHex(row)));
+          const notes = work[list].rows.map((row) => (row && scriptNotes.get(row)) || null);
+          if (notes.some(Boolean)) value[`${list}Notes`] = notes;
         }
         localStorage.setItem(pieceKey(piece.id), JSON.stringify(value));
         index[piece.id] = { episode: work.episode, levels: levelCount(), changedAt: piece.changedAt,
@@ -336,6 +340,9 @@
       const stored = emptyWork(value.episode === 5 ? 5 : 6);
       for (const list of listKinds) {
         stored[list].rows = (value[list] || []).map((row) => (row === null ? null : TextBytes.fromHex(row)));
+        (value[`${list}Notes`] || []).forEach((notes, index) => {
+          if (notes && stored[list].rows[index]) scriptNotes.set(stored[list].rows[index], notes);
+        });
         const file = localStorage.getItem(fileKey(id, list));
         if (file !== null) {
           const bytes = TextBytes.fromHex(file);
@@ -932,7 +939,9 @@
           : describeText(text, list, index));
         setItems(field.children[4] /* .shown */, 'span', text && !ignored ? text.shown : []);
         const warningList = $(`${id}-warnings`);
-        const warnings = warningsAt.get(`${list}-${index + 1}`) || [];
+        const row = work[list].rows[index];
+        const warnings = [...((row && scriptNotes.get(row)) || []).map((message) => ({ message, kind: 'script' })),
+                          ...(warningsAt.get(`${list}-${index + 1}`) || [])];
         setItems(warningList, 'li', warnings.map((warning) => warning.message),
                  (item, i) => { item.dataset.kind = warnings[i].kind; });
         field.classList.toggle('warned', warningList.childElementCount > 0);
@@ -1223,8 +1232,10 @@
     return '';
   }
 
-  /// What the files are: the episode whose lists they hold, and the file of each list. Every
-  /// kind of file the page opens is told apart here.
+  /// What the files are: the episode whose lists they hold and the file of each list, or else
+  /// the episode whose patch script they hold and that script. A script beside lists is left
+  /// alone (`scripts`): the lists are what it is made from. Every kind of file the page opens is
+  /// told apart here.
   function sortFiles(files) {
     const names = files.map((file) => file.name);
     const found = {};
@@ -1233,31 +1244,39 @@
       found[episode] = {
         entries: lvltext.findListName(names, wanted.entryListFile),
         names: lvltext.findListName(names, wanted.nameListFile),
+        script: lvltext.findListName(names, wanted.patchScriptFile),
       };
     }
+    const fileNamed = (name) => files[names.indexOf(name)];
     const has = (episode) => found[episode].entries || found[episode].names;
-    const episode = has(6) ? 6 : has(5) ? 5 : 0;
+    let episode = has(6) ? 6 : has(5) ? 5 : 0;
     const lists = {};
+    let script = null;
     if (episode) {
-      for (const list of listKinds) if (found[episode][list]) lists[list] = files[names.indexOf(found[episode][list])];
+      for (const list of listKinds) if (found[episode][list]) lists[list] = fileNamed(found[episode][list]);
+    } else {
+      episode = found[6].script ? 6 : found[5].script ? 5 : 0;
+      if (episode) script = fileNamed(found[episode].script);
     }
-    const used = new Set(Object.values(lists));
-    return { episode, lists, others: files.filter((file) => !used.has(file)) };
+    const used = new Set([...Object.values(lists), script]);
+    const scripts = episode && !script ? [fileNamed(found[episode].script)].filter(Boolean) : [];
+    return { episode, lists, script, scripts, others: files.filter((file) => !used.has(file) && !scripts.includes(file)) };
   }
 
   /// Opens files chosen, dropped or found in a folder. Nothing open is lost: lists of another
-  /// episode start a piece of their own, a list of this one replaces only its own list, and
-  /// either can be undone.
+  /// episode start a piece of their own, a list of this one replaces only its own list, a
+  /// script starts a piece of its own, and each can be undone.
   async function openFiles(files) {
     files = Array.from(files);
     if (files.length === 0) return false;
-    const { episode, lists, others } = sortFiles(files);
+    const { episode, lists, script, scripts, others } = sortFiles(files);
     if (episode === 0) {
-      showMessages([`${files.map((file) => file.name).join(', ')}: not a list of either episode. ` +
-                    'The lists are called 6ENTER.TXT and 6NAMES.TXT (episode 6) or 5ENTER.TXT and ' +
-                    '5NAMES.TXT (episode 5), in any case.'], true);
+      showMessages([`${files.map((file) => file.name).join(', ')}: not a list or a patch script of either ` +
+                    'episode. The lists are called 6ENTER.TXT and 6NAMES.TXT (episode 6) or 5ENTER.TXT and ' +
+                    '5NAMES.TXT (episode 5), the scripts Q6PATCHFILE.TXT and Q5PATCHFILE.TXT, in any case.'], true);
       return false;
     }
+    if (script) return openScript(script, episode, others);
     const wanted = lvltext.profile(episode);
     const messages = [];
     const loaded = {};
@@ -1290,30 +1309,20 @@
       const standard = list === 'entries' ? wanted.entryListFile : wanted.nameListFile;
       messages.push(`Opened ${name} as ${standard}: ${plural(reading.lines.length, 'line')}.`);
     }
-    if (others.length > 0) {
-      messages.push(`Left alone, not a list of episode ${episode}: ${others.map((file) => file.name).join(', ')}.`);
+    if (scripts.length > 0) {
+      messages.push(`Left alone: ${scripts[0].name}. The lists beside it are what it is made from, so the ` +
+                    'lists are opened; open the script alone to edit the levels it sets.');
     }
+    leftAlone(others, episode, messages);
     const opened = Object.keys(loaded);
     if (opened.length === 0) {
       showMessages(messages, failed);
       return false;
     }
     const label = `opening ${opened.map((list) => lists[list].name).join(' and ')}`;
-    if (isEmpty(work)) {
-      transact({ episode, levels: 0, ...loaded }, { label });
-    } else if (episode !== work.episode) {
-      const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: piece.changedAt });
-      const saved = piece.saved;
-      const id = newId();
-      // The new piece starts as switchTo makes it: empty, in this piece's episode.
-      const before = work;
-      work = emptyWork(work.episode);
-      const change = changeTo({ episode, ...loaded });
-      work = before;
-      startPiece(id, label, change);
-      showKept();
-      messages.push(`These are lists of episode ${episode}: they start a piece of work of their own. ` +
-                    whereKept(what, saved));
+    if (isEmpty(work) || episode !== work.episode) {
+      const kept = openAsPiece(episode, loaded, label);
+      if (kept) messages.push(`These are lists of episode ${episode}: they start a piece of work of their own. ${kept}`);
     } else {
       for (const list of opened) {
         const had = work[list].rows;
@@ -1326,6 +1335,109 @@
       transact({ levels: 0, ...loaded }, { label });
     }
     showMessages(messages, failed, [wayBack()]);
+    return true;
+  }
+
+  function leftAlone(others, episode, messages) {
+    if (others.length > 0) {
+      messages.push(`Left alone, not a list of episode ${episode}: ${others.map((file) => file.name).join(', ')}.`);
+    }
+  }
+
+  /// Makes `target` (the rows of either list) a piece of work of its own, as one step; the work
+  /// open is kept. What to say of where that work is, or '' when there was none.
+  function openAsPiece(episode, target, label) {
+    if (isEmpty(work)) {
+      transact({ episode, levels: 0, ...target }, { label });
+      return '';
+    }
+    const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: piece.changedAt });
+    const saved = piece.saved;
+    // The new piece starts as switchTo makes it: empty, in this piece's episode.
+    const before = work;
+    work = emptyWork(work.episode);
+    const change = changeTo({ episode, ...target });
+    work = before;
+    startPiece(newId(), label, change);
+    showKept();
+    return whereKept(what, saved);
+  }
+
+  // What a script could not give, beside the row of the level it concerns: kept by the row's
+  // bytes (a row moved keeps them; a row typed over is a new one, the user's own text).
+  const scriptNotes = new WeakMap();
+
+  function lineCount(bytes) {
+    let lines = 0;
+    for (const byte of bytes) if (byte === 0x0a) lines++;
+    return lines + (bytes.length > 0 && bytes[bytes.length - 1] !== 0x0a ? 1 : 0);
+  }
+
+  function scriptPlace(name, problem) {
+    return problem.line === 0 ? name : `${name} line ${problem.line}, column ${problem.column}`;
+  }
+
+  /// Opens a patch script as a piece of work of its own: the levels it sets become rows, as the
+  /// lists lvltext-lists writes from it. A script that cannot be read opens nothing.
+  async function openScript(file, episode, others) {
+    const name = file.name;
+    const wanted = lvltext.profile(episode);
+    const messages = [];
+    leftAlone(others, episode, messages);
+    if (file.size > largestScriptFile) {
+      showMessages([`${name} is ${sizeText(file.size)}, far more than any patch script of level texts: ` +
+                    'not opened. Is it the right file?', ...messages], true);
+      return false;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const read = JSON.parse(lvltext.readScript(bytes, episode));
+    // A script that ends before its "%end" is what a program leaves when the texts did not fit:
+    // what it sets is still worth editing.
+    const lines = lineCount(bytes);
+    const unended = (problem) => !read.ended && problem.line > lines;
+    const blocking = read.problems.filter((problem) => problem.fatal && problem.level === null && !unended(problem));
+    if (blocking.length > 0 || (read.entries.length === 0 && read.names.length === 0)) {
+      const why = blocking.length > 0 ? blocking : read.problems;
+      showMessages([`${name} was not opened: ${blocking.length > 0 ? `it cannot be read as the patch script of ` +
+                     `episode ${episode}` : 'it sets no level\'s entry text or name'}.`,
+                    ...why.map((problem) => `${scriptPlace(name, problem)}: ${problem.what}.`), ...messages], true);
+      return false;
+    }
+    const target = {};
+    for (const list of listKinds) {
+      target[list] = { rows: read[list].map((level) => (level.scriptLine === null ? null : TextBytes.fromHex(level.hex))) };
+    }
+    // Each problem and note stands beside its level's row; one of no level, or of a level the
+    // lists do not reach, is told here.
+    const told = [];
+    const beside = (list, level, text) => {
+      const rows = target[list].rows;
+      if (level > rows.length) {
+        told.push(`Level ${level}'s ${listTitle[list]}: ${text}`);
+        return;
+      }
+      if (rows[level - 1] === null) rows[level - 1] = new Uint8Array(0);
+      const row = rows[level - 1];
+      if (!scriptNotes.has(row)) scriptNotes.set(row, []);
+      scriptNotes.get(row).push(text);
+    };
+    for (const problem of read.problems) {
+      const text = `${scriptPlace(name, problem)}: ${problem.what}.`;
+      if (problem.level === null) told.push(text);
+      else beside(problem.list, problem.level, text);
+    }
+    for (const note of read.notes) {
+      // A slot the script does not set is a line the list holds only to reach a later one; the
+      // page says so beside it already.
+      if (read[note.list][note.level - 1] && read[note.list][note.level - 1].scriptLine === null) continue;
+      for (let level = note.level; level <= note.lastLevel; level++) beside(note.list, level, `From ${name}: ${note.what}.`);
+    }
+    const kept = openAsPiece(episode, target, `opening ${name}`);
+    const count = Math.max(target.entries.rows.length, target.names.rows.length);
+    messages.unshift(`Opened ${name} as ${wanted.patchScriptFile}: ${plural(count, 'level')} ` +
+                     `(${plural(read.entries.length, 'entry text line')}, ${plural(read.names.length, 'name line')}), ` +
+                     `a piece of work of its own.${kept ? ` ${kept}` : ''}`);
+    showMessages([...messages, ...told], false, [wayBack()]);
     return true;
   }
 
@@ -1354,8 +1466,8 @@
     $('folder-name').textContent = `Saving into the folder ${directory.name}.`;
     const { episode } = sortFiles(files);
     if (episode === 0) {
-      showMessages([`The folder ${directory.name} holds no list of either episode; the lists and the ` +
-                    'script will be saved into it.']);
+      showMessages([`The folder ${directory.name} holds no list or patch script of either episode; the ` +
+                    'lists and the script will be saved into it.']);
       return;
     }
     await openFiles(files.filter((file) => sortFiles([file]).episode === episode));

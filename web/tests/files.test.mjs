@@ -32,7 +32,7 @@ test('a file that is no list is refused with a message, and the page goes on', a
     ['6names.txt', png, /6names\.txt: it looks like a PNG image, not a text list/],
     ['6ENTER.TXT', Buffer.concat([Buffer.from('a line\r\n'), Buffer.alloc(4096)]), /looks like a binary file/],
     ['6ENTER.TXT', Buffer.from('x\n'.repeat(5000)), /holds 5000 lines/],
-    ['notes.txt', Buffer.from('Hello\r\n'), /notes\.txt: not a list of either episode.*6ENTER\.TXT and 6NAMES\.TXT/],
+    ['notes.txt', Buffer.from('Hello\r\n'), /notes\.txt: not a list or a patch script of either episode.*6ENTER\.TXT and 6NAMES\.TXT/],
   ];
   for (const [name, bytes, message] of cases) {
     const file = path.join(directory, name);

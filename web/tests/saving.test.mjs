@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   launch, openPage, openTab, openLists, listsOf, downloadFrom, temporaryDirectory, runProgram, saveListsInto,
-  checkedReport, pageReport, settled,
+  checkedReport, pageReport, settled, folderStub,
 } from './harness.mjs';
 
 let browser;
@@ -41,45 +41,6 @@ test('an opened list is saved as edited, whatever the edit; edited back, as the 
   }
   await page.context().close();
 });
-
-/// A folder for the stubbed directory picker: files by name, each with its bytes and time.
-function folderStub([files, folderName]) {
-  const disk = new Map();
-  let clock = 1000;
-  const fromHex = (hex) => new Uint8Array((hex.match(/../g) || []).map((pair) => parseInt(pair, 16)));
-  for (const [name, hex] of files) disk.set(name, { bytes: fromHex(hex), lastModified: clock++ });
-  const fileHandle = (name) => ({
-    kind: 'file', name,
-    getFile: async () => new File([disk.get(name).bytes], name, { lastModified: disk.get(name).lastModified }),
-    createWritable: async () => {
-      const parts = [];
-      return {
-        write: async (data) => { parts.push(new Uint8Array(data instanceof Blob ? await data.arrayBuffer() : data)); },
-        close: async () => {
-          const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-          let at = 0;
-          for (const part of parts) { bytes.set(part, at); at += part.length; }
-          disk.set(name, { bytes, lastModified: clock++ });
-        },
-      };
-    },
-  });
-  const directory = {
-    kind: 'directory', name: folderName,
-    entries: async function* entries() { for (const name of [...disk.keys()]) yield [name, fileHandle(name)]; },
-    getFileHandle: async (name, options = {}) => {
-      if (!disk.has(name)) {
-        if (!options.create) throw new DOMException(`${name} is not there`, 'NotFoundError');
-        disk.set(name, { bytes: new Uint8Array(0), lastModified: clock++ });
-      }
-      return fileHandle(name);
-    },
-  };
-  window.showDirectoryPicker = async () => directory;
-  // For the test: what is on disk, and a change made there by another program.
-  window.folderFiles = () => Object.fromEntries([...disk].map(([name, file]) => [name, Array.from(file.bytes, (b) => b.toString(16).padStart(2, '0')).join('')]));
-  window.changeOnDisk = (name, hex) => disk.set(name, { bytes: fromHex(hex), lastModified: clock++ });
-}
 
 test('a folder opened with the directory picker is read from and saved into, asking before it replaces a file changed meanwhile', async () => {
   const context = await browser.newContext();
