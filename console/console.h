@@ -34,4 +34,8 @@ class Console {
 /// The process's own standard streams.
 Console& systemConsole();
 
+/// The line end of messages and reports for people on this system: CR LF on Windows, LF
+/// elsewhere.
+std::string_view systemLineEnd();
+
 }  // namespace lvltext

@@ -100,4 +100,8 @@ Console& systemConsole() {
   return console;
 }
 
+std::string_view systemLineEnd() {
+  return "\n";
+}
+
 }  // namespace lvltext

@@ -330,4 +330,8 @@ Console& systemConsole() {
   return console;
 }
 
+std::string_view systemLineEnd() {
+  return "\r\n";
+}
+
 }  // namespace lvltext

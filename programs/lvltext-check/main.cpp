@@ -8,10 +8,6 @@
 int main(int argumentCount, char** arguments) {
   const std::vector<std::string> given(arguments + (argumentCount > 0 ? 1 : 0),
                                        arguments + argumentCount);
-#ifdef _WIN32
-  constexpr const char* lineEnd = "\r\n";
-#else
-  constexpr const char* lineEnd = "\n";
-#endif
-  return lvltext::runCheck(given, lvltext::diskFileSystem(), lvltext::systemConsole(), lineEnd);
+  return lvltext::runCheck(given, lvltext::diskFileSystem(), lvltext::systemConsole(),
+                           lvltext::systemLineEnd());
 }
