@@ -105,11 +105,8 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
   std::string unreadable;
   for (const EpisodeReport& report : reports) {
     for (const ScriptProblem& problem : report.scriptErrors) {
-      unreadable += "lvltext-check: " + printable(report.scriptFoundName) +
-                    (problem.line == 0 ? std::string()
-                                       : ", line " + std::to_string(problem.line) + ", column " +
-                                             std::to_string(problem.column)) +
-                    ": " + problem.what + "\n";
+      unreadable +=
+          "lvltext-check: " + describeProblem(printable(report.scriptFoundName), problem) + "\n";
     }
   }
   if (!unreadable.empty()) {

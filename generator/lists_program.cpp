@@ -120,12 +120,7 @@ class ListsProgram {
   }
 
   void problem(const std::string& scriptName, const ScriptProblem& found) {
-    if (found.line == 0) {
-      error(scriptName + ": " + found.what + "\n");
-    } else {
-      error(scriptName + ", line " + std::to_string(found.line) + ", column " +
-            std::to_string(found.column) + ": " + found.what + "\n");
-    }
+    error(describeProblem(scriptName, found) + "\n");
   }
 
   std::optional<EpisodeLists> readEpisode(const EpisodeProfile& profile) {

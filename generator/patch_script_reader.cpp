@@ -375,4 +375,13 @@ std::string listText(std::string_view shown) {
   return text;
 }
 
+std::string describeProblem(std::string_view scriptName, const ScriptProblem& problem) {
+  std::string described(scriptName);
+  if (problem.line != 0) {
+    described +=
+        ", line " + std::to_string(problem.line) + ", column " + std::to_string(problem.column);
+  }
+  return described + ": " + problem.what;
+}
+
 }  // namespace lvltext

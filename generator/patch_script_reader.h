@@ -77,4 +77,8 @@ std::string slotName(SlotTable table, std::size_t level);
 /// A shown text as a list line writes it: each line break byte as "_".
 std::string listText(std::string_view shown);
 
+/// A problem as messages tell it: "<script>, line L, column C: <what>", or "<script>: <what>"
+/// for the script as a whole.
+std::string describeProblem(std::string_view scriptName, const ScriptProblem& problem);
+
 }  // namespace lvltext
