@@ -32,11 +32,24 @@ async function listen(page) {
 }
 
 /// The nodes of chromium's accessibility tree that a screen reader is given (not the ignored
-/// ones), in document order: role, name, description and properties.
-async function accessibilityTree(page) {
+/// ones), in document order: role, name, description and properties. Chromium builds that tree
+/// apart from the page and may hand it over before it has caught up with the last change (or
+/// before it has built it at all), so it is read again until `ready` holds of it; after ten
+/// seconds the last one read is given, for the test's assertions to show what it lacks.
+async function accessibilityTree(page, ready = () => true) {
   const session = await page.context().newCDPSession(page);
-  const { nodes } = await session.send('Accessibility.getFullAXTree');
+  await session.send('Accessibility.enable');
+  const deadline = Date.now() + 10000;
+  let tree = orderedTree(await session.send('Accessibility.getFullAXTree'));
+  while (!ready(tree) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    tree = orderedTree(await session.send('Accessibility.getFullAXTree'));
+  }
   await session.detach();
+  return tree;
+}
+
+function orderedTree({ nodes }) {
   const byId = new Map(nodes.map((node) => [node.nodeId, node]));
   const ordered = [];
   const visit = (node) => {
@@ -52,19 +65,30 @@ async function accessibilityTree(page) {
     }
     for (const child of node.childIds || []) if (byId.has(child)) visit(byId.get(child));
   };
-  visit(nodes.find((node) => !node.parentId));
+  const root = nodes.find((node) => !node.parentId);
+  if (root) visit(root);
   return ordered;
 }
+
+const textboxNames = (tree) => tree.filter((node) => node.role === 'textbox').map((node) => node.name);
+
+/// The names of the fields of levels 1 to `levels`, as the tree must give them.
+function fieldNames(levels) {
+  const names = [];
+  for (let level = 1; level <= levels; level++) names.push(`Level ${level} entry text`, `Level ${level} name`);
+  return names;
+}
+
+const sameNames = (tree, expected) => JSON.stringify(textboxNames(tree)) === JSON.stringify(expected);
 
 test('each field and each preview is named after its level', async () => {
   const page = await openPage(browser);
   await openLists(page, examples);
   const count = await page.$$eval('#level-list > li', (items) => items.length);
   assert.ok(count >= 6);
-  const tree = await accessibilityTree(page);
+  const expected = fieldNames(count);
+  const tree = await accessibilityTree(page, (candidate) => sameNames(candidate, expected));
   const names = (role) => tree.filter((node) => node.role === role).map((node) => node.name);
-  const expected = [];
-  for (let level = 1; level <= count; level++) expected.push(`Level ${level} entry text`, `Level ${level} name`);
   assert.deepEqual(names('textbox'), expected);
   // Each field is described by what it takes, as shown beside it.
   const first = tree.find((node) => node.name === 'Level 1 entry text');
@@ -80,7 +104,7 @@ test('each field and each preview is named after its level', async () => {
   // A level added later is named after its number like the others.
   await page.click('#add-level');
   await settled(page);
-  const again = (await accessibilityTree(page)).filter((node) => node.role === 'textbox').map((node) => node.name);
+  const again = textboxNames(await accessibilityTree(page, (tree) => textboxNames(tree).length === 2 * (count + 1)));
   assert.deepEqual(again.slice(-2), [`Level ${count + 1} entry text`, `Level ${count + 1} name`]);
   await page.context().close();
 });
@@ -96,7 +120,7 @@ test('one polite live region tells what changed: not the figures of every keystr
 
   // The only live region in the tree, polite; the room's figure and the messages are not read
   // out by themselves.
-  const regions = (await accessibilityTree(page))
+  const regions = (await accessibilityTree(page, (tree) => tree.some((node) => node.role === 'status')))
     .filter((node) => node.properties.live && node.properties.live !== 'off' && !node.parentLive);
   assert.deepEqual(regions.map((node) => [node.role, node.properties.live]), [['status', 'polite']]);
 
@@ -165,10 +189,9 @@ test('levels inserted, moved and removed keep every field named after its place,
     await page.click(button);
     await settled(page);
     assert.deepEqual(await told(), [said], button);
-    const textboxes = (await accessibilityTree(page)).filter((node) => node.role === 'textbox');
-    const expected = [];
-    for (let level = 1; level <= levels; level++) expected.push(`Level ${level} entry text`, `Level ${level} name`);
-    assert.deepEqual(textboxes.map((node) => node.name), expected, button);
+    const expected = fieldNames(levels);
+    const tree = await accessibilityTree(page, (candidate) => sameNames(candidate, expected));
+    assert.deepEqual(textboxNames(tree), expected, button);
     // Each preview, shown or not yet, is named after the field above it.
     const previews = await page.$$eval('.shown', (boxes) => boxes.map((box) => [
       box.parentElement.querySelector('input').getAttribute('aria-label'), box.getAttribute('aria-label')]));
@@ -185,8 +208,16 @@ test('the save control cannot act on texts over the room, stays in the Tab order
   assert.match(reason, /^The texts do not fit: \d+ bytes over\. lvltext5 would stop/);
   const controlNames = { 'save-script': 'Save Q5PATCHFILE.TXT',
                          'save-all': 'Save all three (Q5PATCHFILE.TXT, 5ENTER.TXT, 5NAMES.TXT)' };
-  const control = (id) => accessibilityTree(page)
-    .then((tree) => tree.find((node) => node.role === 'button' && node.name === controlNames[id]));
+  // The control as the tree gives it once it shows the state the page has set on it.
+  const control = (id) => {
+    const find = (tree) => tree.find((node) => node.role === 'button' && node.name === controlNames[id]);
+    return page.evaluate((element) => document.getElementById(element).getAttribute('aria-disabled'), id)
+      .then((disabled) => accessibilityTree(page, (tree) => {
+        const node = find(tree);
+        return node !== undefined && Boolean(node.properties.disabled) === (disabled === 'true');
+      }))
+      .then(find);
+  };
   let downloads = 0;
   page.on('download', () => downloads++);
   // The script's own save and the one that saves all three alike.
