@@ -34,6 +34,17 @@ async function state(page) {
   });
 }
 
+/// Types `text` into `selector` key by key with the page's clock held still, so that the page sees
+/// one burst of typing however slowly a busy machine delivers the keys. Time runs on afterwards.
+async function typeInOneBurst(page, selector, text) {
+  await page.clock.install();
+  // Far enough ahead that the page's clock, running until then, cannot have passed it.
+  await page.clock.pauseAt(Date.now() + 60000);
+  await page.focus(selector);
+  await page.keyboard.type(text);
+  await page.clock.resume();
+}
+
 async function paste(page, selector, text) {
   await page.focus(selector);
   await page.evaluate(([selector, text]) => {
@@ -45,8 +56,8 @@ async function paste(page, selector, text) {
 
 // Each kind of change, made after an edit of level 1's name on the worked example.
 const changes = [
-  ['typing in a text', async (page) => { await page.focus('#entries-2'); await page.keyboard.type(' and more'); }],
-  ['typing past the end of a list', async (page) => { await page.focus('#names-4'); await page.keyboard.type('Fourth'); }],
+  ['typing in a text', (page) => typeInOneBurst(page, '#entries-2', ' and more')],
+  ['typing past the end of a list', (page) => typeInOneBurst(page, '#names-4', 'Fourth')],
   ['adding a level', (page) => page.click('#add-level')],
   ['inserting a level before level 2', (page) => page.click('#level-2 .insert-before')],
   ['inserting a level after the last', (page) => page.click('#level-4 .insert-after')],
@@ -135,6 +146,10 @@ test('the history\'s and the levels\' controls are named by what they do and to 
 test('typing is one step per field until a pause; undo and redo keep to their field', async () => {
   const page = await openPage(browser);
   await openLists(page, workedExample);
+  // The page's clock moves only when the test moves it: what counts as a pause does not depend
+  // on how fast this machine delivers the keys.
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 60000);
   const opened = await state(page);
   await page.focus('#entries-1');
   await page.keyboard.type(' abc');
@@ -149,7 +164,7 @@ test('typing is one step per field until a pause; undo and redo keep to their fi
   assert.equal(await page.evaluate(() => document.activeElement.id), 'entries-1');
   // After a pause the same field starts a new step.
   await page.keyboard.type('A');
-  await new Promise((resolve) => setTimeout(resolve, 1700));
+  await page.clock.runFor(1700);
   await page.keyboard.type('B');
   await page.keyboard.press('Control+z');
   assert.equal(await page.inputValue('#entries-1'), 'Hello_thereA');
