@@ -175,6 +175,10 @@ test('one polite live region tells what changed: not the figures of every keystr
 
 test('levels inserted, moved and removed keep every field named after its place, and are told', async () => {
   const page = await openPage(browser);
+  // Time stands still in the page: the verdict, told a moment after a change, is not told while
+  // the test reads the tree, however slowly this machine reads it.
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 60000);
   await openLists(page, examples);
   const count = await page.$$eval('#level-list > li', (items) => items.length);
   const told = await listen(page);
