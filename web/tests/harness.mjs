@@ -42,6 +42,15 @@ export async function openLists(page, files) {
   await settled(page);
 }
 
+/// Waits until `done()` holds, looking every 50 ms for at most ten seconds. For what the browser
+/// tells the test on its own way, such as downloads, which may come after the page's message
+/// about them.
+export async function eventually(done) {
+  for (let waited = 0; !done() && waited < 10000; waited += 50) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 /// The files of `names` in a scenario's input folder under tests/data.
 export function listsOf(scenario, names) {
   return names.map((name) => path.join(dataDir, scenario, 'input', name));

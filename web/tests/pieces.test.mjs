@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launch, openPage, openTab, openLists, listsOf, reload, rowsOf, settled,
+  launch, openPage, openTab, openLists, listsOf, reload, rowsOf, settled, eventually,
 } from './harness.mjs';
 
 let browser;
@@ -106,6 +106,7 @@ test('a reload says what it restored and whether it was saved since; a fresh pag
   page.on('download', (download) => names.push(download.suggestedFilename()));
   await page.click('#save-all');
   await page.waitForFunction(() => /^Saved /.test(document.querySelector('#messages').textContent));
+  await eventually(() => names.length >= 3);
   assert.deepEqual(names.sort(), ['6ENTER.TXT', '6NAMES.TXT', 'Q6PATCHFILE.TXT']);
   await reload(page);
   assert.match(await page.textContent('#messages'), /It was saved since its last change\.$/);

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   launch, openPage, openTab, openLists, listsOf, downloadFrom, temporaryDirectory, runProgram, saveListsInto,
-  checkedReport, pageReport, settled, folderStub,
+  checkedReport, pageReport, settled, folderStub, eventually,
 } from './harness.mjs';
 
 let browser;
@@ -130,9 +130,7 @@ test('"Save all" downloads the script and both lists where there is no directory
   await page.fill('#names-3', 'Deepest_Pit');
   await page.click('#save-all');
   await page.waitForFunction(() => /^Saved /.test(document.querySelector('#messages').textContent));
-  for (let waited = 0; downloads.length < 3 && waited < 10000; waited += 50) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
+  await eventually(() => downloads.length >= 3);
   assert.deepEqual(downloads.map((download) => download.name).sort(), ['6ENTER.TXT', '6NAMES.TXT', 'Q6PATCHFILE.TXT']);
   assert.equal(dialogs.length, 2);
   const directory = temporaryDirectory();
