@@ -5,6 +5,7 @@
 
 #include "console/character_width.h"
 #include "generator/address_texts.h"
+#include "generator/patch_script_reader.h"
 #include "generator/script_lists.h"
 #include "generator/text_placement.h"
 #include "textfiles/list_data.h"
@@ -515,7 +516,7 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
       scriptFoundName.empty() ? std::string(profile.patchScriptFile) : std::string(scriptFoundName);
   if (!script) {
     report.script = ScriptState::Missing;
-  } else if (!script->ends_with("%end\r\n")) {
+  } else if (!hasEndLine(*script)) {
     report.script = ScriptState::Incomplete;
   } else if (*script != program.script) {
     report.script = ScriptState::Stale;

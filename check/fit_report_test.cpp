@@ -280,6 +280,39 @@ TEST(FitReportTest, TellsWhatTheScriptOnDiskHolds) {
   EXPECT_EQ(checkEpisode(episodeProfile6, fileSystem).script, ScriptState::Missing);
 }
 
+// A script is incomplete only when it has no "%end" line: one whose line ends were changed to
+// LF, or whose "%end" lost its line end, is complete, and stale since the program writes CR LF.
+TEST(FitReportTest, AScriptIsIncompleteOnlyWithoutItsEndLine) {
+  MemoryFileSystem fileSystem;
+  fileSystem.files["6ENTER.TXT"] = "Hello\r\n";
+  fileSystem.files["6NAMES.TXT"] = "World\r\n";
+  RecordingConsole console;
+  runProgram(episodeProfile6, fileSystem, console);
+  const std::string written = fileSystem.files["Q6PATCHFILE.TXT"];
+  const std::string body = written.substr(0, written.size() - 6);  // all but "%end" CR LF
+  std::string withLf = written;
+  std::erase(withLf, '\r');
+  const struct {
+    std::string script;
+    ScriptState state;
+  } cases[] = {
+      {written, ScriptState::Current},
+      {withLf, ScriptState::Stale},
+      {body + "%end", ScriptState::Stale},
+      {body + "%end\n", ScriptState::Stale},
+      {body + "  %end\r\n", ScriptState::Stale},
+      {written + "# a note\r\n", ScriptState::Stale},
+      {body, ScriptState::Incomplete},
+      {body + "# %end\r\n", ScriptState::Incomplete},
+      {body + "%ending\r\n", ScriptState::Incomplete},
+      {"", ScriptState::Incomplete},
+  };
+  for (const auto& c : cases) {
+    fileSystem.files["Q6PATCHFILE.TXT"] = c.script;
+    EXPECT_EQ(checkEpisode(episodeProfile6, fileSystem).script, c.state) << c.script;
+  }
+}
+
 // A list is read once and no further than the programs read it: a 0x1A byte ends it, and no
 // block after the one that holds it is asked for (the third read would fail).
 TEST(FitReportTest, ReadsEachListOnceAndNothingAfterItsEnd) {

@@ -38,6 +38,20 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+/// Takes the first line off `script` and gives it without its line end, CR LF or LF.
+std::string_view takeLine(std::string_view& script) {
+  const std::size_t end = script.find('\n');
+  std::string_view line = script.substr(0, end);
+  script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+/// The first word of `text`: up to its first blank.
+std::string_view firstWord(std::string_view text) {
+  return text.substr(0, std::min(text.find_first_of(" \t"), text.size()));
+}
+
 /// A byte as the messages show it: printable ASCII as itself, anything else as $XX.
 std::string shownByte(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -74,11 +88,7 @@ class ScriptReader {
     std::size_t lineNumber = 0;
     while (!script.empty() && !stopped()) {
       ++lineNumber;
-      const std::size_t end = script.find('\n');
-      std::string_view line = script.substr(0, end);
-      script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      readLine(lineNumber, line);
+      readLine(lineNumber, takeLine(script));
     }
     if (stopped()) return;
     if (!sawExt_ && !toldNoExt_) fail(1, 1, "the script has no \"%ext\" line naming the file");
@@ -105,7 +115,7 @@ class ScriptReader {
     while (column < line.size() && isBlank(line[column])) ++column;
     const std::string_view rest = line.substr(column);
     if (rest.empty() || rest.front() == '#') return;
-    const std::string_view word = rest.substr(0, std::min(rest.find_first_of(" \t"), rest.size()));
+    const std::string_view word = firstWord(rest);
     if (reading_.ended) {
       reading_.leftOut.push_back(
           {lineNumber, column + 1, "after \"%end\": not applied, and left out of the lists"});
@@ -362,6 +372,15 @@ ScriptReading readPatchScript(const EpisodeProfile& profile, std::string_view sc
   }
   ScriptReader(profile, reading).read(script);
   return reading;
+}
+
+bool hasEndLine(std::string_view script) {
+  while (!script.empty()) {
+    std::string_view line = takeLine(script);
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    if (firstWord(line) == endDirective) return true;
+  }
+  return false;
 }
 
 std::string slotName(SlotTable table, std::size_t level) {

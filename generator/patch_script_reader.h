@@ -71,6 +71,11 @@ inline constexpr std::uint32_t entrySlotsRead = 1u << 16;
 /// "$SSSSOOOORL", and "%end"; lines end with CR LF or LF.
 ScriptReading readPatchScript(const EpisodeProfile& profile, std::string_view script);
 
+/// True when the script has its "%end" line, read as `readPatchScript` reads it: a line whose
+/// first word is "%end", ending with CR LF, LF or nothing. A run that stopped before the end of
+/// its lists leaves none.
+bool hasEndLine(std::string_view script);
+
 /// "level N's entry text" or "level N's name".
 std::string slotName(SlotTable table, std::size_t level);
 
