@@ -283,12 +283,8 @@ TEST(FitReportTest, TellsWhatTheScriptOnDiskHolds) {
 // A script is incomplete only when it has no "%end" line: one whose line ends were changed to
 // LF, or whose "%end" lost its line end, is complete, and stale since the program writes CR LF.
 TEST(FitReportTest, AScriptIsIncompleteOnlyWithoutItsEndLine) {
-  MemoryFileSystem fileSystem;
-  fileSystem.files["6ENTER.TXT"] = "Hello\r\n";
-  fileSystem.files["6NAMES.TXT"] = "World\r\n";
-  RecordingConsole console;
-  runProgram(episodeProfile6, fileSystem, console);
-  const std::string written = fileSystem.files["Q6PATCHFILE.TXT"];
+  MemoryFileSystem fileSystem = folderWithLists(episodeProfile6, {"Hello"}, {"World"});
+  const std::string written = scriptWrittenIn(episodeProfile6, fileSystem);
   const std::string body = written.substr(0, written.size() - 6);  // all but "%end" CR LF
   std::string withLf = written;
   std::erase(withLf, '\r');
