@@ -46,7 +46,8 @@ void editLine(std::string_view prompt, KeySource& keys, ScreenSink& screen) {
   const auto followResize = [&] {
     const std::size_t columns = width();
     if (columns == editor.drawnWidth()) return;
-    const LineEditor::ResizedPlace place = editor.afterResize(columns);
+    const LineEditor::ResizedPlace place =
+        editor.afterResize(columns, screen.holdsCursorAtRowEnd());
     rewrap = learn(rewrap, place, screen);
     std::size_t rowsAbove = 0;
     if (rewrap == Rewrap::Rewraps) {

@@ -47,6 +47,9 @@ class ScreenSink {
   /// The column the screen's own cursor is in now, as the screen tells it; none when it cannot
   /// tell, or not in time.
   virtual std::optional<std::size_t> cursorColumn() { return std::nullopt; }
+  /// True when the screen holds its cursor after the last column of a row until the next
+  /// character, as terminals do; false when its cursor is set to the next row's start.
+  virtual bool holdsCursorAtRowEnd() { return false; }
 };
 
 /// The width a screen that cannot tell its own is drawn at.

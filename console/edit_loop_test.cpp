@@ -78,8 +78,9 @@ class ScriptedTerminal final : public KeySource, public ScreenSink {
   }
   std::optional<std::size_t> cursorColumn() override {
     if (!answers_) return std::nullopt;
-    return screen_.info().cursorColumn;
+    return screen_.toldColumn();
   }
+  bool holdsCursorAtRowEnd() override { return !consoleCalls_; }
 
   const TerminalScreen& screen() const { return screen_; }
   /// The screen as it would be if a signal ended the process now.
@@ -186,6 +187,57 @@ TEST(EditLoopTest, AResizeIsFollowedAtOnceWhetherTheScreenRewrapsOrCuts) {
         editLine("? ", terminal, terminal);
         if (::testing::Test::HasFailure()) return;
       }
+    }
+  }
+}
+
+// A line that exactly fills its rows leaves a terminal's cursor held after the last column,
+// whether typing or a redraw filled them; resizes from that state, and to widths the line fills
+// exactly, wider and narrower, draw the prompt and the line once where they stand.
+TEST(EditLoopTest, ALineThatExactlyFillsItsRowsIsFollowedThroughResizes) {
+  struct Case {
+    std::size_t length;
+    std::vector<std::size_t> widths;  // the first is the one it is typed at
+    bool home;                        // the cursor moved away and back: End
+  };
+  const Case cases[] = {
+      {38, {40, 20, 40, 80}, false},     {38, {40, 20, 40, 80}, true},
+      {48, {25, 40, 25, 10, 50}, false}, {48, {50, 25, 10, 25, 40}, true},
+      {58, {30, 20, 60, 15, 30}, false},
+  };
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  // VT only: a console's cursor is put at the next row's start, where its column tells nothing
+  // of how the console took the resize (column 0 either way); the line is drawn from the lower
+  // place then, as where the screen does not answer.
+  for (const Resizing resizing : {Resizing::Rewraps, Resizing::Cuts}) {
+    for (const Case& c : cases) {
+      const std::string line = letters.substr(0, c.length);
+      std::string what = std::string(resizing == Resizing::Cuts ? "cut" : "rewrapped") +
+                         ", line of " + std::to_string(c.length) +
+                         (c.home ? ", Home and End" : "") + ", ";
+      ScriptedTerminal terminal(c.widths.front(), resizing, false);
+      terminal.type(line);
+      if (c.home) {
+        terminal.press(Key::Kind::Home);
+        terminal.press(Key::Kind::End);
+      }
+      what += std::to_string(c.widths.front());
+      for (std::size_t i = 1; i < c.widths.size(); ++i) {
+        const std::size_t width = c.widths[i];
+        what += " to " + std::to_string(width);
+        terminal.resize(width);
+        terminal.then([&, what, width](const ScriptedTerminal& t) {
+          expectScreen(t.screen(), line, line.size(), width, what);
+        });
+      }
+      terminal.type("xyz");
+      terminal.then([&, what](const ScriptedTerminal& t) {
+        expectScreen(t.screen(), line + "xyz", line.size() + 3, c.widths.back(),
+                     what + ", then typing");
+      });
+      terminal.press(Key::Kind::Enter);
+      editLine("? ", terminal, terminal);
+      if (::testing::Test::HasFailure()) return;
     }
   }
 }

@@ -99,21 +99,41 @@ ScreenStep LineEditor::writeFrom(const Layout& layout, std::size_t first, std::s
   return step;
 }
 
+ScreenStep LineEditor::placeCursor(const Layout& layout, std::size_t width) const {
+  const ScreenPosition at = cursorPosition(layout);
+  if (at.column < width || cursor_ == 0) return moveTo(normalized(at, width));
+  // After the last character, which ends its row: held there, as typing it leaves the cursor.
+  std::size_t last = cursor_ - 1;
+  while (last > 0 && characters_[last].columns == 0) --last;
+  ScreenStep step = writeFrom(layout, last, width);
+  step.kind = ScreenStep::Kind::HoldAtRowEnd;
+  return step;
+}
+
 std::vector<ScreenStep> LineEditor::drawAll(std::size_t rowsAbove, std::size_t width) {
   width_ = width;
   const Layout layout = layOut(width);
   std::vector<ScreenStep> steps;
   steps.push_back({ScreenStep::Kind::StartOver, {}, {}, false, {}, rowsAbove});
-  steps.push_back(writeFrom(layout, 0, width));
-  steps.push_back({ScreenStep::Kind::Clear, steps.back().position, {}, false, screenEnd, 0});
-  steps.push_back(moveTo(normalized(cursorPosition(layout), width)));
+  ScreenStep write = writeFrom(layout, 0, width);
+  if (write.fillsRow) {
+    // Cleared first: clearing after the line would take the cursor off the row's end it is held
+    // at, with a line feed that scrolls the screen where that row is its bottom one.
+    steps.push_back({ScreenStep::Kind::Clear, {}, {}, false, screenEnd, 0});
+    steps.push_back(std::move(write));
+  } else {
+    const ScreenPosition end = write.position;
+    steps.push_back(std::move(write));
+    steps.push_back({ScreenStep::Kind::Clear, end, {}, false, screenEnd, 0});
+  }
+  steps.push_back(placeCursor(layout, width));
   return steps;
 }
 
 std::vector<ScreenStep> LineEditor::begin(std::size_t width) {
   width_ = width;
   const Layout layout = layOut(width);
-  return {writeFrom(layout, 0, width), moveTo(normalized(cursorPosition(layout), width))};
+  return {writeFrom(layout, 0, width), placeCursor(layout, width)};
 }
 
 std::vector<ScreenStep> LineEditor::redraw(std::size_t width) {
@@ -132,12 +152,18 @@ std::vector<ScreenStep> LineEditor::leave() const {
   return {moveTo({lastRow, 0}), {ScreenStep::Kind::LineEnd, {lastRow, 0}, {}, false, {}, 0}};
 }
 
-LineEditor::ResizedPlace LineEditor::afterResize(std::size_t width) const {
+LineEditor::ResizedPlace LineEditor::afterResize(std::size_t width, bool holdsAtRowEnd) const {
   if (width == 0) width = 1;
   const std::size_t drawn = width_ == 0 ? 1 : width_;
-  const ScreenPosition before = normalized(cursorPosition(layOut(drawn)), drawn);
-  return {normalized(cursorPosition(layOut(width)), width),
-          {before.row, std::min(before.column, width - 1)}};
+  ScreenPosition before = cursorPosition(layOut(drawn));
+  ScreenPosition rewrapped = cursorPosition(layOut(width));
+  if (holdsAtRowEnd) {
+    before.column = std::min(before.column, drawn - 1);
+  } else {
+    before = normalized(before, drawn);
+    rewrapped = normalized(rewrapped, width);
+  }
+  return {rewrapped, {before.row, std::min(before.column, width - 1)}};
 }
 
 std::vector<ScreenStep> LineEditor::redrawFrom(std::size_t rowsAbove, std::size_t width) {
@@ -165,7 +191,7 @@ std::vector<ScreenStep> LineEditor::apply(const Key& key, std::size_t width) {
       steps.push_back({ScreenStep::Kind::Clear, endAfter, {}, false, endBefore, 0});
     }
   }
-  steps.push_back(moveTo(normalized(cursorPosition(layout), width)));
+  steps.push_back(placeCursor(layout, width));
   return steps;
 }
 

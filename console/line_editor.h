@@ -56,6 +56,11 @@ struct ScreenStep {
     Clear,
     /// Puts the cursor at `position`.
     MoveTo,
+    /// Puts the cursor at `position`, the start of the row below one that the line fills, as a
+    /// Write that ends there leaves it: a terminal holds it after that row's last character
+    /// until the next character wraps it. Where a terminal's cursor is not already held there,
+    /// `pieces` write that last character again.
+    HoldAtRowEnd,
     /// Ends the line: the cursor goes to the start of the row below `position.row`, the line's
     /// last row, scrolling at the screen's bottom.
     LineEnd,
@@ -96,14 +101,18 @@ class LineEditor {
   /// the way out when the process ends or stops.
   std::vector<ScreenStep> leave() const;
 
-  /// Where the prompt's first row and the cursor are after the screen became `width` columns
-  /// wide, in the two ways terminals take a resize: rewrapping their rows to the new width, or
-  /// keeping each row where it was and cutting it at the new width.
+  /// Where the cursor is, relative to the prompt's first row, after the screen became `width`
+  /// columns wide, in the two ways terminals take a resize: rewrapping their rows to the new
+  /// width, or keeping each row where it was and cutting it at the new width. With
+  /// `holdsAtRowEnd` the screen is a terminal that holds its cursor after a row's last column
+  /// (the line's refreshes leave it so at the end of a row the line fills): the cursor is then
+  /// on that row, in the column a terminal tells (the last one where it cuts, the one past it
+  /// where it rewraps); otherwise at the start of the row below.
   struct ResizedPlace {
     ScreenPosition cursorIfRewrapped;
     ScreenPosition cursorIfCut;
   };
-  ResizedPlace afterResize(std::size_t width) const;
+  ResizedPlace afterResize(std::size_t width, bool holdsAtRowEnd) const;
   /// Draws the prompt and the line anew at `width`, starting `rowsAbove` rows above the cursor's
   /// row; what was on the screen from there on is cleared.
   std::vector<ScreenStep> redrawFrom(std::size_t rowsAbove, std::size_t width);
@@ -129,6 +138,8 @@ class LineEditor {
 
   Layout layOut(std::size_t width) const;
   ScreenPosition cursorPosition(const Layout& layout) const;
+  /// Puts the cursor in its place after a refresh; see `ScreenStep::Kind::HoldAtRowEnd`.
+  ScreenStep placeCursor(const Layout& layout, std::size_t width) const;
   /// Writes the characters from `first` (an index into the prompt and the line) to the end.
   ScreenStep writeFrom(const Layout& layout, std::size_t first, std::size_t width) const;
   /// The whole prompt and line from the origin, after a StartOver.

@@ -21,6 +21,9 @@ std::string VtScreenWriter::render(const std::vector<ScreenStep>& steps) {
         at_ = {};
         atRowEnd_ = false;
         break;
+      case ScreenStep::Kind::HoldAtRowEnd:
+        if (atRowEnd_ && at_ == step.position) break;
+        [[fallthrough]];
       case ScreenStep::Kind::Write:
         moveTo(step.pieces.empty() ? step.position : step.pieces.front().at, bytes);
         for (const RowPiece& piece : step.pieces) {
@@ -134,7 +137,8 @@ void ConsoleScreenWriter::render(const std::vector<ScreenStep>& steps) {
         }
         break;
       }
-      case ScreenStep::Kind::MoveTo: {
+      case ScreenStep::Kind::MoveTo:
+      case ScreenStep::Kind::HoldAtRowEnd: {
         const long long row = bufferRow(step.position.row, info);
         screen_.setCursor(static_cast<std::size_t>(std::max(row, 0LL)),
                           std::min(step.position.column, info.width - 1));

@@ -49,6 +49,7 @@ class VtTerminal final : public KeySource, public ScreenSink {
   void show(const std::vector<ScreenStep>& steps,
             const std::vector<ScreenStep>& exitSteps) override;
   std::optional<std::size_t> cursorColumn() override;
+  bool holdsCursorAtRowEnd() override { return true; }
 
  private:
   /// Takes what `wait` brought in: keys, reports and events are kept for later.

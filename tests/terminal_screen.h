@@ -4,6 +4,7 @@
 // terminals, driven by the bytes a program writes (text, CR, LF, BS and the CSI sequences A, B,
 // C, D, J and K), or by the calls of a console without VT sequences. It answers a cursor
 // position request (CSI 6 n) and takes a resize in either of the two ways terminals do.
+#include <algorithm>
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -61,10 +62,14 @@ class TerminalScreen final : public ConsoleScreen {
   /// How a resize changes the rows already on the screen.
   enum class Resizing {
     /// Rows that a long line wrapped into are joined and wrapped again at the new width; the
-    /// cursor stays at its place in its line (as tmux, screen, VTE and kitty do).
+    /// cursor stays at its place in its line (as tmux, screen, VTE and kitty do). A cursor that
+    /// comes to stand after the last column of a row waits there for the next character, and a
+    /// cursor position report tells the column past the row's end, as tmux tells it.
     Rewraps,
     /// Each row stays where it is, cut at the new width or blank past its old end; the cursor
-    /// stays in its row (as xterm, urxvt and st do).
+    /// stays in its row (as xterm and st do, and urxvt while it has no scrollback). A cursor
+    /// waiting at a row's end stays on that row's last character, or on the new last column,
+    /// and still waits: the next character goes to the next row.
     Cuts,
   };
 
@@ -140,8 +145,7 @@ class TerminalScreen final : public ConsoleScreen {
       }
       wrapped_.assign(height_, false);
       width_ = width;
-      if (pending_ || column_ >= width_) column_ = width_ - 1;
-      pending_ = false;
+      column_ = std::min(column_, width_ - 1);
       return;
     }
     // Join each line's rows, keep where the cursor is in its line, and wrap again.
@@ -176,6 +180,7 @@ class TerminalScreen final : public ConsoleScreen {
     wrapped_.clear();
     std::size_t newRow = 0;
     std::size_t newColumn = 0;
+    bool newPending = false;
     for (std::size_t l = 0; l < lines.size(); ++l) {
       cells_.emplace_back(width_);
       wrapped_.push_back(false);
@@ -200,13 +205,12 @@ class TerminalScreen final : public ConsoleScreen {
         column += columns;
       }
       if (l == cursorLine && cursorOffset >= lines[l].size()) {
-        if (column >= width_) {
-          wrapped_.back() = true;
-          cells_.emplace_back(width_);
-          wrapped_.push_back(false);
-          column = 0;
-        }
         placeCursor();
+        if (column >= width_) {
+          // After the row's last column: the cursor waits on it.
+          newColumn = width_ - 1;
+          newPending = true;
+        }
       }
     }
     while (cells_.size() > height_) {
@@ -221,7 +225,7 @@ class TerminalScreen final : public ConsoleScreen {
     }
     row_ = newRow;
     column_ = newColumn;
-    pending_ = false;
+    pending_ = newPending;
   }
 
   /// The rows as text, each without its trailing blanks; a wide character's second cell adds
@@ -250,6 +254,10 @@ class TerminalScreen final : public ConsoleScreen {
     return pending_ ? ScreenPosition{row_ + 1, 0} : ScreenPosition{row_, column_};
   }
   std::size_t scrolledRows() const { return scrolled_; }
+  /// The column (from 0) a cursor position report tells.
+  std::size_t toldColumn() const {
+    return pending_ && resizing_ == Resizing::Rewraps ? width_ : column_;
+  }
 
   // ConsoleScreen: a console buffer of the same size.
   Info info() override { return {width_, height_, row_, column_}; }
@@ -358,10 +366,12 @@ class TerminalScreen final : public ConsoleScreen {
         for (std::size_t r = row_; r < height_; ++r) wrapped_[r] = false;
         break;
       case 'n':
+        // A report leaves a cursor waiting at a row's end waiting.
         if (count == 6) {
-          answers_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(column_ + 1) + "R";
+          answers_ +=
+              "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(toldColumn() + 1) + "R";
         }
-        break;
+        return;
       default:
         break;
     }

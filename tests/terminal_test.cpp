@@ -551,7 +551,9 @@ TEST(TerminalTest, AStopRightAfterEachEchoIsFollowedByARedrawEveryTime) {
     ASSERT_TRUE(session.waitForStop()) << time;
     const std::size_t shownBefore = session.shown().size();
     ::kill(session.pid(), SIGCONT);
-    ASSERT_TRUE(session.waitForScreen("\r? " + line, shownBefore))
+    // A line that fills its last row is drawn after what was below the prompt is cleared.
+    const std::string redraw = (2 + line.size()) % 80 == 0 ? "\r\x1b[J? " : "\r? ";
+    ASSERT_TRUE(session.waitForScreen(redraw + line, shownBefore))
         << time << ::testing::PrintToString(session.shown().substr(shownBefore));
     EXPECT_TRUE(session.rawMode()) << time;
   }
@@ -731,8 +733,9 @@ struct ResizedScreen {
   std::size_t promptRow;
 };
 
-ResizedScreen resizeTerminal(TerminalSession& session, unsigned short columns) {
-  session.resize(columns, 24);
+ResizedScreen resizeTerminal(TerminalSession& session, unsigned short columns,
+                             unsigned short height = 24) {
+  session.resize(columns, height);
   std::vector<std::string> rows = session.screen().rows();
   const auto prompt = std::find_if(rows.begin(), rows.end(),
                                    [](const std::string& row) { return row.rfind("? ", 0) == 0; });
@@ -748,7 +751,12 @@ void expectLineAfterResize(TerminalSession& session, const ResizedScreen& resize
                            bool exact, const std::string& what) {
   std::vector<std::string> wanted;
   for (std::size_t i = 0; i < shown.size(); i += width) wanted.push_back(shown.substr(i, width));
-  wanted.push_back("");
+  // The line's rows from `top` on, and a blank row below them where the screen has one.
+  const auto stands = [&](const std::vector<std::string>& rows, std::size_t top) {
+    return top + wanted.size() <= rows.size() &&
+           std::equal(wanted.begin(), wanted.end(), rows.begin() + static_cast<long>(top)) &&
+           (top + wanted.size() == rows.size() || rows[top + wanted.size()].empty());
+  };
   // The last copy: where the two kinds of terminal differ, one that is not known may keep an
   // earlier copy of the prompt's row above the line.
   const auto promptTop = [&](const std::vector<std::string>& rows) {
@@ -760,15 +768,12 @@ void expectLineAfterResize(TerminalSession& session, const ResizedScreen& resize
   session.waitUntil([&](const TerminalScreen& screen) {
     const std::vector<std::string> rows = screen.rows();
     const std::size_t top = promptTop(rows);
-    return top + wanted.size() <= rows.size() &&
-           std::equal(wanted.begin(), wanted.end(), rows.begin() + static_cast<long>(top)) &&
-           screen.cursor() == ScreenPosition{top + end.row, end.column};
+    return stands(rows, top) && screen.cursor() == ScreenPosition{top + end.row, end.column};
   });
   const std::vector<std::string> rows = session.screen().rows();
   const std::size_t top = promptTop(rows);
   ASSERT_LT(top, rows.size()) << what << ::testing::PrintToString(rows);
-  EXPECT_TRUE(std::equal(wanted.begin(), wanted.end(), rows.begin() + static_cast<long>(top)))
-      << what << ::testing::PrintToString(rows);
+  EXPECT_TRUE(stands(rows, top)) << what << ::testing::PrintToString(rows);
   EXPECT_EQ(session.screen().cursor(), (ScreenPosition{top + end.row, end.column})) << what;
   for (std::size_t i = 0; i < resized.promptRow; ++i) {
     EXPECT_EQ(rows[i], resized.rows[i]) << what << ", row " << i << " drawn over";
@@ -787,6 +792,56 @@ const std::string seventy =
 std::string describe(TerminalScreen::Resizing resizing, unsigned short from, unsigned short to) {
   return std::string(resizing == TerminalScreen::Resizing::Cuts ? "cut, " : "rewrapped, ") +
          std::to_string(from) + " to " + std::to_string(to);
+}
+
+// A line that exactly fills its rows leaves the terminal's cursor after the last column, held on
+// that row until the next character; the line is typed into that state, or a redraw at a width it
+// fills reaches it. Each resize, wider or narrower, in terminals that rewrap and that cut, also
+// with the prompt at the bottom of a full screen, draws the prompt and the line once where the
+// prompt stands: no row above it is drawn over and no copy of it stays.
+TEST(TerminalTest, ALineThatExactlyFillsItsRowsIsRedrawnWhereItStandsAtEachResize) {
+  struct Case {
+    unsigned short rows;
+    std::size_t length;                  // characters after "? "
+    std::vector<unsigned short> widths;  // the first is the one it is typed at
+  };
+  const Case cases[] = {
+      {24, 98, {25, 40, 25, 80, 25}},  // typed full at 25, then full again by redraws
+      {24, 98, {40, 25, 20, 40}},      // full by a redraw at 25 and at 20
+      {24, 78, {80, 40, 80}},          // one row exactly
+      {10, 98, {25, 40, 25, 80}},      // the prompt at the bottom of a full screen
+      {5, 78, {80, 40, 80}},
+  };
+  for (const auto resizing : {TerminalScreen::Resizing::Rewraps, TerminalScreen::Resizing::Cuts}) {
+    for (const Case& c : cases) {
+      // Ends in characters of its own: its end on the screen tells that all of it was drawn.
+      const std::string line = (seventy + seventy).substr(0, c.length - 5) + "+-=~@";
+      std::string what =
+          std::string(resizing == TerminalScreen::Resizing::Cuts ? "cut, " : "rewrapped, ") +
+          std::to_string(c.rows) + " rows, line of " + std::to_string(c.length) + ", " +
+          std::to_string(c.widths.front());
+      TerminalSession session({.columns = c.widths.front(), .rows = c.rows, .resizing = resizing});
+      ASSERT_TRUE(session.waitForScreen("? "));
+      session.type(line);
+      ASSERT_TRUE(session.waitForScreen(line.substr(line.size() - 5)));
+      for (std::size_t i = 1; i < c.widths.size(); ++i) {
+        what += " to " + std::to_string(c.widths[i]);
+        const ResizedScreen resized = resizeTerminal(session, c.widths[i], c.rows);
+        expectLineAfterResize(session, resized, session.shown().size(),
+                              line.substr(line.size() - 5), "? " + line, c.widths[i], true, what);
+      }
+      const ResizedScreen resized{session.screen().rows(), 0};
+      const std::size_t beforeTyping = session.shown().size();
+      session.type("xyz");
+      expectLineAfterResize(session, resized, beforeTyping, "xyz", "? " + line + "xyz",
+                            c.widths.back(), false, what + ", then typing");
+      session.type("\r");
+      const int status = session.waitForExit();
+      ASSERT_TRUE(WIFEXITED(status)) << what;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 // A terminal that never answers where its cursor is: the wait cannot tell whether it rewrapped or
