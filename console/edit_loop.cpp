@@ -46,17 +46,22 @@ void editLine(std::string_view prompt, KeySource& keys, ScreenSink& screen) {
   const auto followResize = [&] {
     const std::size_t columns = width();
     if (columns == editor.drawnWidth()) return;
-    const LineEditor::ResizedPlace place =
-        editor.afterResize(columns, screen.holdsCursorAtRowEnd());
-    rewrap = learn(rewrap, place, screen);
+    // A screen that may put the cursor on the prompt's row, or leave it in its own row if it
+    // cut its rows, tells the same column either way: drawn from the cursor's row, never above
+    // the prompt's.
     std::size_t rowsAbove = 0;
-    if (rewrap == Rewrap::Rewraps) {
-      rowsAbove = place.cursorIfRewrapped.row;
-    } else if (rewrap == Rewrap::Cuts) {
-      rowsAbove = place.cursorIfCut.row;
-    } else {
-      // Not known: never draw over a row above the prompt.
-      rowsAbove = std::min(place.cursorIfRewrapped.row, place.cursorIfCut.row);
+    if (!screen.mayPutCursorOnItsLinesFirstRow()) {
+      const LineEditor::ResizedPlace place =
+          editor.afterResize(columns, screen.holdsCursorAtRowEnd());
+      rewrap = learn(rewrap, place, screen);
+      if (rewrap == Rewrap::Rewraps) {
+        rowsAbove = place.cursorIfRewrapped.row;
+      } else if (rewrap == Rewrap::Cuts) {
+        rowsAbove = place.cursorIfCut.row;
+      } else {
+        // Not known: never draw over a row above the prompt.
+        rowsAbove = std::min(place.cursorIfRewrapped.row, place.cursorIfCut.row);
+      }
     }
     show(editor.redrawFrom(rowsAbove, columns));
   };

@@ -50,6 +50,10 @@ class ScreenSink {
   /// True when the screen holds its cursor after the last column of a row until the next
   /// character, as terminals do; false when its cursor is set to the next row's start.
   virtual bool holdsCursorAtRowEnd() { return false; }
+  /// True when the screen may take a resize by rewrapping its rows and putting the cursor on
+  /// the first row of its line, in the column it had: the column it tells is then the one a
+  /// screen that cuts its rows tells, whose cursor stays in its row.
+  virtual bool mayPutCursorOnItsLinesFirstRow() { return false; }
 };
 
 /// The width a screen that cannot tell its own is drawn at.

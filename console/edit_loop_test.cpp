@@ -14,6 +14,7 @@
 namespace lvltext {
 namespace {
 
+using testing::describe;
 using testing::TerminalScreen;
 using Resizing = TerminalScreen::Resizing;
 
@@ -33,6 +34,7 @@ class ScriptedTerminal final : public KeySource, public ScreenSink {
 
   ScriptedTerminal(std::size_t width, Resizing resizing, bool consoleCalls, bool answers = true)
       : screen_(width, 16, resizing),
+        lineTop_(resizing == Resizing::RewrapsCursorToLineTop),
         width_(width),
         consoleCalls_(consoleCalls),
         answers_(answers) {
@@ -81,6 +83,9 @@ class ScriptedTerminal final : public KeySource, public ScreenSink {
     return screen_.toldColumn();
   }
   bool holdsCursorAtRowEnd() override { return !consoleCalls_; }
+  bool mayPutCursorOnItsLinesFirstRow() override { return lineTop_; }
+  /// The screen is told to be one that may put the cursor on its line's first row.
+  void mayPutCursorOnLinesFirstRow() { lineTop_ = true; }
 
   const TerminalScreen& screen() const { return screen_; }
   /// The screen as it would be if a signal ended the process now.
@@ -102,6 +107,7 @@ class ScriptedTerminal final : public KeySource, public ScreenSink {
 
  private:
   TerminalScreen screen_;
+  bool lineTop_;
   std::size_t width_;
   bool consoleCalls_;
   bool answers_;
@@ -157,18 +163,18 @@ TEST(EditLoopTest, AResizeIsFollowedAtOnceWhetherTheScreenRewrapsOrCuts) {
       {30, 15, 25, true},  {15, 60, 40, false}, {40, 25, 37, false}, {25, 40, 40, true},
   };
   const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  for (const Resizing resizing : {Resizing::Rewraps, Resizing::Cuts}) {
+  for (const Resizing resizing :
+       {Resizing::Rewraps, Resizing::Cuts, Resizing::RewrapsCursorToLineTop}) {
     for (const bool consoleCalls : {false, true}) {
       // Cells written by a console's own calls carry no mark of a wrapped row, so what a
       // rewrapping console does with them is not modelled here.
-      if (consoleCalls && resizing == Resizing::Rewraps) continue;
+      if (consoleCalls && resizing != Resizing::Cuts) continue;
       for (const Case& c : cases) {
         const std::string line = (letters + letters).substr(0, c.length);
-        const std::string what = std::string(resizing == Resizing::Cuts ? "cut" : "rewrapped") +
-                                 (consoleCalls ? ", console calls, " : ", VT, ") +
-                                 std::to_string(c.from) + " to " + std::to_string(c.to) +
-                                 ", line of " + std::to_string(c.length) +
-                                 (c.home ? ", cursor at its start" : "");
+        const std::string what =
+            describe(resizing) + (consoleCalls ? ", console calls, " : ", VT, ") +
+            std::to_string(c.from) + " to " + std::to_string(c.to) + ", line of " +
+            std::to_string(c.length) + (c.home ? ", cursor at its start" : "");
         ScriptedTerminal terminal(c.from, resizing, consoleCalls);
         terminal.type(line);
         if (c.home) terminal.press(Key::Kind::Home);
@@ -209,11 +215,11 @@ TEST(EditLoopTest, ALineThatExactlyFillsItsRowsIsFollowedThroughResizes) {
   // VT only: a console's cursor is put at the next row's start, where its column tells nothing
   // of how the console took the resize (column 0 either way); the line is drawn from the lower
   // place then, as where the screen does not answer.
-  for (const Resizing resizing : {Resizing::Rewraps, Resizing::Cuts}) {
+  for (const Resizing resizing :
+       {Resizing::Rewraps, Resizing::Cuts, Resizing::RewrapsCursorToLineTop}) {
     for (const Case& c : cases) {
       const std::string line = letters.substr(0, c.length);
-      std::string what = std::string(resizing == Resizing::Cuts ? "cut" : "rewrapped") +
-                         ", line of " + std::to_string(c.length) +
+      std::string what = describe(resizing) + ", line of " + std::to_string(c.length) +
                          (c.home ? ", Home and End" : "") + ", ";
       ScriptedTerminal terminal(c.widths.front(), resizing, false);
       terminal.type(line);
@@ -243,11 +249,20 @@ TEST(EditLoopTest, ALineThatExactlyFillsItsRowsIsFollowedThroughResizes) {
 }
 
 // A screen that cannot tell where its cursor is gets the line drawn from the lower of the two
-// places the prompt can be: no earlier row is ever drawn over.
+// places the prompt can be; one that may put the cursor on its line's first row when it rewraps
+// (urxvt with scrollback), here cutting its rows (urxvt before it has any), from the cursor's
+// row. No earlier row is ever drawn over, though rows of the old line may stay above the line.
 TEST(EditLoopTest, AScreenThatDoesNotAnswerIsNeverDrawnOverAboveThePrompt) {
-  for (const Resizing resizing : {Resizing::Rewraps, Resizing::Cuts}) {
-    for (const auto& [from, to] : {std::pair{40u, 25u}, std::pair{25u, 40u}}) {
-      ScriptedTerminal terminal(from, resizing, false, false);
+  struct Case {
+    Resizing resizing;
+    bool answers;
+    bool cursorMayGoToLinesFirstRow;
+  };
+  for (const Case c : {Case{Resizing::Rewraps, false, false}, Case{Resizing::Cuts, false, false},
+                       Case{Resizing::Cuts, true, true}}) {
+    for (const auto& [from, to] : {std::pair{40u, 25u}, std::pair{25u, 40u}, std::pair{20u, 80u}}) {
+      ScriptedTerminal terminal(from, c.resizing, false, c.answers);
+      if (c.cursorMayGoToLinesFirstRow) terminal.mayPutCursorOnLinesFirstRow();
       terminal.type(std::string(45, 'm'));
       terminal.resize(to);
       terminal.type("xyz");
@@ -255,6 +270,11 @@ TEST(EditLoopTest, AScreenThatDoesNotAnswerIsNeverDrawnOverAboveThePrompt) {
         const std::vector<std::string> rows = t.screen().rows();
         EXPECT_EQ(rows[0], earlier[0]);
         EXPECT_EQ(rows[1], earlier[1]);
+        // The prompt's row, as the cursor tells it, is below the earlier rows.
+        const std::string all = "? " + std::string(45, 'm') + "xyz";
+        const std::size_t top = t.screen().cursor().row - all.size() / to;
+        EXPECT_GE(top, earlier.size());
+        EXPECT_EQ(rows[top], all.substr(0, to));
       });
       terminal.press(Key::Kind::Enter);
       editLine("? ", terminal, terminal);

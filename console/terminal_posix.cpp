@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "console/edit_loop.h"
 #include "console/vt_terminal.h"
@@ -303,7 +305,11 @@ void readLineAtPosixTerminal(int inputDescriptor, int echoDescriptor, std::strin
   const bool echoIsTerminal = ::isatty(echoDescriptor) == 1;
   const RawMode rawMode(inputDescriptor, echoDescriptor, echoIsTerminal);
   PosixTerminalDevice device(inputDescriptor, echoDescriptor, echoIsTerminal);
-  VtTerminal terminal(device, localeCharacterSet());
+  // urxvt rewraps its rows once it has scrollback and then puts the cursor on the first row of
+  // its line; before, it cuts them and the cursor stays in its row.
+  const char* name = std::getenv("TERM");
+  VtTerminal terminal(device, localeCharacterSet(),
+                      name != nullptr && std::string_view(name).starts_with("rxvt"));
   editLine(prompt, terminal, terminal);
 }
 

@@ -41,8 +41,10 @@ class TerminalDevice {
 /// position with a cursor position report, keeping the keys typed meanwhile.
 class VtTerminal final : public KeySource, public ScreenSink {
  public:
-  VtTerminal(TerminalDevice& device, CharacterSet characterSet)
-      : device_(device), decoder_(characterSet) {}
+  /// With `cursorToLinesFirstRow` the terminal may put its cursor on the first row of its line
+  /// when it rewraps its rows (see `ScreenSink::mayPutCursorOnItsLinesFirstRow`).
+  VtTerminal(TerminalDevice& device, CharacterSet characterSet, bool cursorToLinesFirstRow = false)
+      : device_(device), decoder_(characterSet), cursorToLinesFirstRow_(cursorToLinesFirstRow) {}
 
   WaitEvent next() override;
   std::size_t width() override { return device_.columns(); }
@@ -50,6 +52,7 @@ class VtTerminal final : public KeySource, public ScreenSink {
             const std::vector<ScreenStep>& exitSteps) override;
   std::optional<std::size_t> cursorColumn() override;
   bool holdsCursorAtRowEnd() override { return true; }
+  bool mayPutCursorOnItsLinesFirstRow() override { return cursorToLinesFirstRow_; }
 
  private:
   /// Takes what `wait` brought in: keys, reports and events are kept for later.
@@ -64,6 +67,7 @@ class VtTerminal final : public KeySource, public ScreenSink {
   bool ended_ = false;
   /// Set once the terminal did not answer a report in time: it is not asked again.
   bool silent_ = false;
+  bool cursorToLinesFirstRow_;
 };
 
 }  // namespace lvltext

@@ -71,6 +71,10 @@ class TerminalScreen final : public ConsoleScreen {
     /// waiting at a row's end stays on that row's last character, or on the new last column,
     /// and still waits: the next character goes to the next row.
     Cuts,
+    /// Rows are rewrapped as with `Rewraps`, but the cursor goes to the first row of its line
+    /// and keeps its column, cut at the new width, still waiting if it waited at a row's end (as
+    /// urxvt does once it has scrollback): it tells the column a terminal that cuts would.
+    RewrapsCursorToLineTop,
   };
 
   TerminalScreen(std::size_t width, std::size_t height, Resizing resizing = Resizing::Rewraps,
@@ -181,9 +185,11 @@ class TerminalScreen final : public ConsoleScreen {
     std::size_t newRow = 0;
     std::size_t newColumn = 0;
     bool newPending = false;
+    std::size_t cursorLineTop = 0;
     for (std::size_t l = 0; l < lines.size(); ++l) {
       cells_.emplace_back(width_);
       wrapped_.push_back(false);
+      if (l == cursorLine) cursorLineTop = cells_.size() - 1;
       std::size_t column = 0;
       const auto placeCursor = [&] {
         newRow = cells_.size() - 1;
@@ -212,6 +218,11 @@ class TerminalScreen final : public ConsoleScreen {
           newPending = true;
         }
       }
+    }
+    if (resizing_ == Resizing::RewrapsCursorToLineTop) {
+      newRow = cursorLineTop;
+      newColumn = std::min(column_, width_ - 1);
+      newPending = pending_;
     }
     while (cells_.size() > height_) {
       cells_.erase(cells_.begin());
@@ -392,5 +403,18 @@ class TerminalScreen final : public ConsoleScreen {
   bool pending_ = false;
   std::size_t scrolled_ = 0;
 };
+
+/// How a test names a way of taking a resize.
+inline std::string describe(TerminalScreen::Resizing resizing) {
+  switch (resizing) {
+    case TerminalScreen::Resizing::Rewraps:
+      return "rewrapped";
+    case TerminalScreen::Resizing::Cuts:
+      return "cut";
+    case TerminalScreen::Resizing::RewrapsCursorToLineTop:
+      return "rewrapped, cursor to its line's first row";
+  }
+  return {};
+}
 
 }  // namespace lvltext::testing

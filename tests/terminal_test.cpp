@@ -51,6 +51,8 @@ class TerminalSession {
     TerminalScreen::Resizing resizing = TerminalScreen::Resizing::Rewraps;
     /// The program's locale (LC_ALL); "C" has a single-byte character set.
     std::string locale = "C.UTF-8";
+    /// The terminal's name (TERM).
+    std::string term = "xterm";
     /// Standard output is a pipe that is full and never read: the first write blocks.
     bool outputToFullPipe = false;
     /// Whether the terminal answers a cursor position request at all.
@@ -100,6 +102,7 @@ class TerminalSession {
       for (const int signal : options.ignoredSignals) ::signal(signal, SIG_IGN);
       ::dup2(slave_, STDIN_FILENO);
       ::setenv("LC_ALL", options.locale.c_str(), 1);
+      ::setenv("TERM", options.term.c_str(), 1);
       const int output = options.outputToBrokenPipe || options.outputToFullPipe ? brokenPipe[1]
                          : options.outputToFile
                              ? ::open(outputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
@@ -790,8 +793,7 @@ const std::string seventy =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&()*";
 
 std::string describe(TerminalScreen::Resizing resizing, unsigned short from, unsigned short to) {
-  return std::string(resizing == TerminalScreen::Resizing::Cuts ? "cut, " : "rewrapped, ") +
-         std::to_string(from) + " to " + std::to_string(to);
+  return describe(resizing) + ", " + std::to_string(from) + " to " + std::to_string(to);
 }
 
 // A line that exactly fills its rows leaves the terminal's cursor after the last column, held on
@@ -812,15 +814,18 @@ TEST(TerminalTest, ALineThatExactlyFillsItsRowsIsRedrawnWhereItStandsAtEachResiz
       {10, 98, {25, 40, 25, 80}},      // the prompt at the bottom of a full screen
       {5, 78, {80, 40, 80}},
   };
-  for (const auto resizing : {TerminalScreen::Resizing::Rewraps, TerminalScreen::Resizing::Cuts}) {
+  for (const auto resizing : {TerminalScreen::Resizing::Rewraps, TerminalScreen::Resizing::Cuts,
+                              TerminalScreen::Resizing::RewrapsCursorToLineTop}) {
     for (const Case& c : cases) {
       // Ends in characters of its own: its end on the screen tells that all of it was drawn.
       const std::string line = (seventy + seventy).substr(0, c.length - 5) + "+-=~@";
-      std::string what =
-          std::string(resizing == TerminalScreen::Resizing::Cuts ? "cut, " : "rewrapped, ") +
-          std::to_string(c.rows) + " rows, line of " + std::to_string(c.length) + ", " +
-          std::to_string(c.widths.front());
-      TerminalSession session({.columns = c.widths.front(), .rows = c.rows, .resizing = resizing});
+      const bool lineTop = resizing == TerminalScreen::Resizing::RewrapsCursorToLineTop;
+      std::string what = describe(resizing) + ", " + std::to_string(c.rows) + " rows, line of " +
+                         std::to_string(c.length) + ", " + std::to_string(c.widths.front());
+      TerminalSession session({.columns = c.widths.front(),
+                               .rows = c.rows,
+                               .resizing = resizing,
+                               .term = lineTop ? "rxvt-unicode-256color" : "xterm"});
       ASSERT_TRUE(session.waitForScreen("? "));
       session.type(line);
       ASSERT_TRUE(session.waitForScreen(line.substr(line.size() - 5)));
@@ -841,6 +846,31 @@ TEST(TerminalTest, ALineThatExactlyFillsItsRowsIsRedrawnWhereItStandsAtEachResiz
       EXPECT_EQ(WEXITSTATUS(status), 0);
       if (::testing::Test::HasFailure()) return;
     }
+  }
+}
+
+// urxvt, once it has scrollback, rewraps its rows and puts the cursor on the first row of its
+// line, in the column it had, which is the column a terminal that cuts its rows tells; before, it
+// cuts them. With the prompt at the bottom of a full screen, a line of three rows widened to one
+// is drawn over no row above the prompt either way; where the rows were rewrapped, the line
+// stands once where the prompt stands.
+TEST(TerminalTest, UrxvtIsNeverDrawnOverAboveThePromptWhenItPutsTheCursorOnItsLinesFirstRow) {
+  const std::string line = seventy.substr(0, 56) + "+-=~@";
+  for (const auto resizing :
+       {TerminalScreen::Resizing::RewrapsCursorToLineTop, TerminalScreen::Resizing::Cuts}) {
+    const std::string what = describe(resizing, 25, 80);
+    TerminalSession session(
+        {.columns = 25, .rows = 10, .resizing = resizing, .term = "rxvt-unicode-256color"});
+    ASSERT_TRUE(session.waitForScreen("? "));
+    session.type(line);
+    ASSERT_TRUE(session.waitForScreen("+-=~@"));
+    const ResizedScreen resized = resizeTerminal(session, 80, 10);
+    expectLineAfterResize(session, resized, session.shown().size(), "+-=~@", "? " + line, 80,
+                          resizing != TerminalScreen::Resizing::Cuts, what);
+    session.type("\r");
+    const int status = session.waitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << what;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 }
 
