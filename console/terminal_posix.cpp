@@ -301,15 +301,29 @@ void handleWriteSignals() {
   takeSignal(SIGXFSZ);
 }
 
+namespace {
+
+/// True for the terminals whose cursor may go to the first row of its line at a resize, telling
+/// the column a terminal that cuts its rows would: urxvt rewraps its rows once it has scrollback
+/// and then puts the cursor there (before, it cuts them and the cursor stays in its row);
+/// Konsole keeps only the first row of the cursor's line and puts the cursor on it. Konsole
+/// says so in the environment, which a terminal multiplexer run in it passes on: there the
+/// multiplexer's own name counts.
+bool mayPutCursorOnItsLinesFirstRow() {
+  const char* term = std::getenv("TERM");
+  const std::string_view name = term != nullptr ? term : "";
+  if (name.starts_with("rxvt")) return true;
+  return std::getenv("KONSOLE_VERSION") != nullptr && !name.starts_with("screen") &&
+         !name.starts_with("tmux");
+}
+
+}  // namespace
+
 void readLineAtPosixTerminal(int inputDescriptor, int echoDescriptor, std::string_view prompt) {
   const bool echoIsTerminal = ::isatty(echoDescriptor) == 1;
   const RawMode rawMode(inputDescriptor, echoDescriptor, echoIsTerminal);
   PosixTerminalDevice device(inputDescriptor, echoDescriptor, echoIsTerminal);
-  // urxvt rewraps its rows once it has scrollback and then puts the cursor on the first row of
-  // its line; before, it cuts them and the cursor stays in its row.
-  const char* name = std::getenv("TERM");
-  VtTerminal terminal(device, localeCharacterSet(),
-                      name != nullptr && std::string_view(name).starts_with("rxvt"));
+  VtTerminal terminal(device, localeCharacterSet(), mayPutCursorOnItsLinesFirstRow());
   editLine(prompt, terminal, terminal);
 }
 

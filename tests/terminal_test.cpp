@@ -53,6 +53,8 @@ class TerminalSession {
     std::string locale = "C.UTF-8";
     /// The terminal's name (TERM).
     std::string term = "xterm";
+    /// Konsole's mark in the environment (KONSOLE_VERSION), or none.
+    std::string konsoleVersion = {};
     /// Standard output is a pipe that is full and never read: the first write blocks.
     bool outputToFullPipe = false;
     /// Whether the terminal answers a cursor position request at all.
@@ -103,6 +105,11 @@ class TerminalSession {
       ::dup2(slave_, STDIN_FILENO);
       ::setenv("LC_ALL", options.locale.c_str(), 1);
       ::setenv("TERM", options.term.c_str(), 1);
+      if (options.konsoleVersion.empty()) {
+        ::unsetenv("KONSOLE_VERSION");
+      } else {
+        ::setenv("KONSOLE_VERSION", options.konsoleVersion.c_str(), 1);
+      }
       const int output = options.outputToBrokenPipe || options.outputToFullPipe ? brokenPipe[1]
                          : options.outputToFile
                              ? ::open(outputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
@@ -851,21 +858,42 @@ TEST(TerminalTest, ALineThatExactlyFillsItsRowsIsRedrawnWhereItStandsAtEachResiz
 
 // urxvt, once it has scrollback, rewraps its rows and puts the cursor on the first row of its
 // line, in the column it had, which is the column a terminal that cuts its rows tells; before, it
-// cuts them. With the prompt at the bottom of a full screen, a line of three rows widened to one
-// is drawn over no row above the prompt either way; where the rows were rewrapped, the line
-// stands once where the prompt stands.
-TEST(TerminalTest, UrxvtIsNeverDrawnOverAboveThePromptWhenItPutsTheCursorOnItsLinesFirstRow) {
+// cuts them. Konsole keeps the first row of the cursor's line and puts the cursor there. With the
+// prompt at the bottom of a full screen, a line of three rows widened to one is drawn over no row
+// above the prompt either way; where the rows were rewrapped, the line stands once where the
+// prompt stands. A multiplexer run in Konsole inherits its mark but is a terminal of its own.
+TEST(TerminalTest,
+     UrxvtAndKonsoleAreNeverDrawnOverAboveThePromptWhenTheCursorGoesToItsLinesFirstRow) {
   const std::string line = seventy.substr(0, 56) + "+-=~@";
-  for (const auto resizing :
-       {TerminalScreen::Resizing::RewrapsCursorToLineTop, TerminalScreen::Resizing::Cuts}) {
-    const std::string what = describe(resizing, 25, 80);
-    TerminalSession session(
-        {.columns = 25, .rows = 10, .resizing = resizing, .term = "rxvt-unicode-256color"});
+  const struct {
+    TerminalScreen::Resizing resizing;
+    const char* term;
+    const char* konsoleVersion;
+    unsigned short from;
+    unsigned short to;
+  } cases[] = {
+      {TerminalScreen::Resizing::RewrapsCursorToLineTop, "rxvt-unicode-256color", "", 25, 80},
+      {TerminalScreen::Resizing::Cuts, "rxvt-unicode-256color", "", 25, 80},
+      {TerminalScreen::Resizing::RewrapsCursorToLineTop, "xterm-256color", "221203", 25, 80},
+      // Narrowed, the line's three rows stand where the prompt did only if the multiplexer is
+      // asked where its cursor went.
+      {TerminalScreen::Resizing::Rewraps, "tmux-256color", "221203", 80, 25},
+      {TerminalScreen::Resizing::Rewraps, "screen", "221203", 80, 25},
+  };
+  for (const auto& c : cases) {
+    const auto resizing = c.resizing;
+    const std::string what = describe(resizing, c.from, c.to) + ", TERM=" + c.term +
+                             ", KONSOLE_VERSION=" + c.konsoleVersion;
+    TerminalSession session({.columns = c.from,
+                             .rows = 10,
+                             .resizing = resizing,
+                             .term = c.term,
+                             .konsoleVersion = c.konsoleVersion});
     ASSERT_TRUE(session.waitForScreen("? "));
     session.type(line);
     ASSERT_TRUE(session.waitForScreen("+-=~@"));
-    const ResizedScreen resized = resizeTerminal(session, 80, 10);
-    expectLineAfterResize(session, resized, session.shown().size(), "+-=~@", "? " + line, 80,
+    const ResizedScreen resized = resizeTerminal(session, c.to, 10);
+    expectLineAfterResize(session, resized, session.shown().size(), "+-=~@", "? " + line, c.to,
                           resizing != TerminalScreen::Resizing::Cuts, what);
     session.type("\r");
     const int status = session.waitForExit();
