@@ -5,20 +5,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { launch, openPage, settled, room, dataDir } from './harness.mjs';
+import { launch, openPage, openLists, listsOf, settled, room, dataDir } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-const listsOf = (scenario, names) => names.map((name) => path.join(dataDir, scenario, 'input', name));
 const examples = ['6ENTER.TXT', '6NAMES.TXT'].map((name) => path.join(dataDir, '..', '..', 'examples', name));
-
-async function openLists(page, files) {
-  await page.setInputFiles('#open-files', files);
-  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
-  await settled(page);
-}
 
 /// Keeps what the announcer says from now on; the function returned gives what it said since it
 /// was last asked.

@@ -51,8 +51,9 @@ export async function eventually(done) {
   }
 }
 
-/// The files of `names` in a scenario's input folder under tests/data.
-export function listsOf(scenario, names) {
+/// The files of `names` in a scenario's input folder under tests/data; all of them when no names
+/// are given.
+export function listsOf(scenario, names = fs.readdirSync(path.join(dataDir, scenario, 'input'))) {
   return names.map((name) => path.join(dataDir, scenario, 'input', name));
 }
 

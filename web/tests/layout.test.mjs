@@ -4,22 +4,11 @@
 // shown while files are dragged covers the window. Screenshots of each are kept.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { launch, openPage, settled, room, screenshotPath, dataDir } from './harness.mjs';
+import { launch, openPage, openLists, listsOf, settled, room, screenshotPath } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
-
-const listsOf = (scenario, names = fs.readdirSync(path.join(dataDir, scenario, 'input'))) =>
-  names.map((name) => path.join(dataDir, scenario, 'input', name));
-
-async function openLists(page, files) {
-  await page.setInputFiles('#open-files', files);
-  await page.waitForFunction(() => /^Opened /.test(document.querySelector('#messages').textContent));
-  await settled(page);
-}
 
 // 200 % zoom of a 1280x800 window lays the page out in 640x400 CSS pixels.
 const windows = [
