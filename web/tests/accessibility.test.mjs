@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { launch, openPage, openLists, listsOf, settled, room, dataDir } from './harness.mjs';
+import { launch, openPage, openLists, listsOf, settled, room, holdClock, dataDir } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -106,9 +106,7 @@ test('one polite live region tells what changed: not the figures of every keystr
   const page = await openPage(browser);
   // Time stands still in the page unless the test moves it on: what is told while typing, and
   // when, does not depend on how fast this machine types.
-  await page.clock.install();
-  // Far enough ahead that the page's clock, running until then, cannot have passed it.
-  await page.clock.pauseAt(Date.now() + 60000);
+  await holdClock(page);
   const told = await listen(page);
 
   // The only live region in the tree, polite; the room's figure and the messages are not read
@@ -170,8 +168,7 @@ test('levels inserted, moved and removed keep every field named after its place,
   const page = await openPage(browser);
   // Time stands still in the page: the verdict, told a moment after a change, is not told while
   // the test reads the tree, however slowly this machine reads it.
-  await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 60000);
+  await holdClock(page);
   await openLists(page, examples);
   const count = await page.$$eval('#level-list > li', (items) => items.length);
   const told = await listen(page);

@@ -42,6 +42,15 @@ export async function openLists(page, files) {
   await settled(page);
 }
 
+/// Stops the page's clock: from now on time moves in the page only when the test moves it
+/// (`page.clock.runFor`), so what the page does after a pause does not depend on how fast this
+/// machine runs the test.
+export async function holdClock(page) {
+  await page.clock.install();
+  // Far enough ahead that the page's clock, running until then, cannot have passed it.
+  await page.clock.pauseAt(Date.now() + 60000);
+}
+
 /// Waits until `done()` holds, looking every 50 ms for at most ten seconds. For what the browser
 /// tells the test on its own way, such as downloads, which may come after the page's message
 /// about them.

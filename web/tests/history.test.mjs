@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   launch, openPage, openLists, listsOf, settled, downloadFrom, temporaryDirectory, runProgram, saveListsInto,
-  checkedReport, pageReport, dataDir,
+  checkedReport, pageReport, holdClock, dataDir,
 } from './harness.mjs';
 
 let browser;
@@ -37,9 +37,7 @@ async function state(page) {
 /// Types `text` into `selector` key by key with the page's clock held still, so that the page sees
 /// one burst of typing however slowly a busy machine delivers the keys. Time runs on afterwards.
 async function typeInOneBurst(page, selector, text) {
-  await page.clock.install();
-  // Far enough ahead that the page's clock, running until then, cannot have passed it.
-  await page.clock.pauseAt(Date.now() + 60000);
+  await holdClock(page);
   await page.focus(selector);
   await page.keyboard.type(text);
   await page.clock.resume();
@@ -148,8 +146,7 @@ test('typing is one step per field until a pause; undo and redo keep to their fi
   await openLists(page, workedExample);
   // The page's clock moves only when the test moves it: what counts as a pause does not depend
   // on how fast this machine delivers the keys.
-  await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 60000);
+  await holdClock(page);
   const opened = await state(page);
   await page.focus('#entries-1');
   await page.keyboard.type(' abc');
