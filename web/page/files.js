@@ -5,7 +5,8 @@
 // and the browser's file objects, never the page's elements.
 
 const PageFiles = (() => {
-  const { listKinds, scriptNotes } = typeof PageWork === 'undefined' ? require('./work.js') : PageWork;
+  const Work = typeof PageWork === 'undefined' ? require('./work.js') : PageWork;
+  const { listKinds, scriptNotes, joined } = Work;
   const Hex = typeof TextBytes === 'undefined' ? require('./text_bytes.js') : TextBytes;
 
   // A list of one entry text per level is a few kilobytes; anything far larger is the wrong
@@ -193,10 +194,78 @@ const PageFiles = (() => {
         if (read[note.list][note.level - 1] && read[note.list][note.level - 1].scriptLine === null) continue;
         for (let level = note.level; level <= note.lastLevel; level++) beside(note.list, level, `From ${name}: ${note.what}.`);
       }
-      return { target, told, entryLines: read.entries.length, nameLines: read.names.length };
+      return { target, told, bytes, entryLines: read.entries.length, nameLines: read.names.length };
     }
 
-    return { sortFiles, readLists, readScript };
+    /// The episode whose file `name` is, as the programs find it in any case, and which file.
+    function fileOf(name) {
+      for (const episode of [6, 5]) {
+        const wanted = lvltext.profile(episode);
+        for (const [kind, standard] of [['entries', wanted.entryListFile], ['names', wanted.nameListFile],
+                                        ['script', wanted.patchScriptFile]]) {
+          if (lvltext.findListName([name], standard) === name) return { episode, kind, standard };
+        }
+      }
+      return null;
+    }
+
+    /// How many lines of the patch script `bytes` the programs do not write: other patches,
+    /// other directives, comments of its own. Counted against the script the program writes from
+    /// the lists the script gives; where it gives none the program can write, against `instead`.
+    function linesNotWritten(bytes, episode, instead) {
+      const read = JSON.parse(lvltext.readScript(bytes, episode));
+      let written = null;
+      if (read.readable) {
+        const rows = (list) => read[list].map((level) => (level.scriptLine === null ? null : Hex.fromHex(level.hex)));
+        written = lvltext.script(episode, joined(rows('entries')), joined(rows('names')));
+      }
+      return linesMissing(bytes, written || instead || new Uint8Array(0));
+    }
+
+    /// What the file `name` holds, in a few words, and how many of its lines a save that writes
+    /// `instead` over it would lose, when it is a patch script.
+    function holds(name, bytes, instead) {
+      const which = fileOf(name);
+      if (which && which.kind !== 'script') {
+        const lines = lvltext.readList(bytes).lines.length;
+        const title = which.kind === 'entries' ? 'entry texts' : 'names';
+        return { what: lines === 0 ? `an empty list of ${title}` : `the ${title} of ${lines === 1 ? 'level 1' : `levels 1 to ${lines}`}` };
+      }
+      if (which) {
+        const read = JSON.parse(lvltext.readScript(bytes, which.episode));
+        const lost = linesNotWritten(bytes, which.episode, instead);
+        const sets = read.readable
+          ? `a patch script of episode ${which.episode} setting ${plural(read.entries.length, 'entry text')} and ` +
+            `${plural(read.names.length, 'name')}`
+          : `a file that does not read as a patch script of episode ${which.episode}`;
+        return {
+          what: lost > 0 ? `${sets}, and ${plural(lost, 'line')} the programs do not write (other patches, ` +
+                           'directives or comments of its own)' : sets,
+          lost,
+        };
+      }
+      return { what: plural(lineCount(bytes), 'line') };
+    }
+
+    return { sortFiles, readLists, readScript, fileOf, holds, linesNotWritten };
+  }
+
+  /// How many lines of `bytes` are not among the lines of `other`, each line counted as often as
+  /// it stands (line ends aside).
+  function linesMissing(bytes, other) {
+    const linesOf = (data) => {
+      const text = Array.from(data, (byte) => String.fromCharCode(byte)).join('');
+      return text === '' ? [] : text.replace(/\n$/, '').split('\n').map((line) => line.replace(/\r$/, ''));
+    };
+    const counts = new Map();
+    for (const line of linesOf(other)) counts.set(line, (counts.get(line) || 0) + 1);
+    let missing = 0;
+    for (const line of linesOf(bytes)) {
+      const left = counts.get(line) || 0;
+      if (left > 0) counts.set(line, left - 1);
+      else missing += 1;
+    }
+    return missing;
   }
 
   /// The files of a folder opened with the browser's directory picker, and each one's size and
@@ -214,37 +283,175 @@ const PageFiles = (() => {
     return { files, seen };
   }
 
-  /// Writes the files into the open folder, asking (`confirm`) before it replaces one that changed
-  /// on disk since it was read or written here. `findListName` tells the file the programs would
-  /// read for a name. The names written.
-  async function saveIntoFolder(folder, files, confirm, findListName) {
-    const names = [];
-    const existing = [];
-    for await (const [name, handle] of folder.directory.entries()) if (handle.kind === 'file') existing.push(name);
-    for (const { name, bytes } of files) {
-      // A list is written over the file the programs would read, whatever its case.
-      const onDisk = findListName(existing, name) || name;
-      const handle = await folder.directory.getFileHandle(onDisk, { create: true });
-      const now = await handle.getFile();
-      const before = folder.seen.get(onDisk);
-      const changedMeanwhile = existing.includes(onDisk) &&
-        (!before || before.size !== now.size || before.lastModified !== now.lastModified);
-      if (changedMeanwhile && before !== undefined &&
-          !confirm(`${onDisk} changed on disk since it was opened here. Replace it with the page's?`)) {
-        continue;
-      }
-      if (changedMeanwhile && before === undefined && !/PATCHFILE/i.test(name) &&
-          !confirm(`${onDisk} is already in the folder and was not opened here. Replace it?`)) {
-        continue;
-      }
-      const writable = await handle.createWritable();
-      await writable.write(bytes);
-      await writable.close();
-      const written = await handle.getFile();
-      folder.seen.set(onDisk, { size: written.size, lastModified: written.lastModified });
-      names.push(onDisk);
+  // A place the page saves into, and what it saw there. `bases` holds, by upper-case file name,
+  // the bytes the page read from each file for the work it belongs to, or wrote there itself;
+  // a file with no base was not seen: it counts as absent. A target gives the names of the files
+  // it holds now (`names()`, throwing when it cannot be read) and a handle for each file it may
+  // write (`handle(name)`, made when missing, and `remove(name)` to take back one made by a save
+  // that failed). A folder is one; a single file handle, for a file
+  // saved in place, would be another.
+  function folderTarget(directory, bases = new Map()) {
+    return {
+      directory, bases, name: directory.name, where: `into the folder ${directory.name}`,
+      names: async () => {
+        const names = [];
+        for await (const [name, handle] of directory.entries()) if (handle.kind === 'file') names.push(name);
+        return names;
+      },
+      handle: (name) => directory.getFileHandle(name, { create: true }),
+      remove: (name) => directory.removeEntry(name),
+    };
+  }
+
+  const baseKey = (name) => name.toUpperCase();
+
+  const when = (time) => new Date(time).toLocaleString([], {
+    day: 'numeric', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit',
+  });
+
+  const listed = (names) => (names.length <= 1 ? names.join('')
+    : `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}`);
+
+  const reasonOf = (error) => (error && error.message) || String(error);
+
+  /// Saves `files` ([{ name, bytes }], the names the programs read) into `target`, all or
+  /// nothing. Each file is first read again: one that differs from its base (or holds lines of a
+  /// patch script the programs do not write) is named in one question (`ask(text)`, true to go
+  /// on), and declining writes nothing. Then every file is written before any is committed, each
+  /// is read back and compared. `holds(name, bytes, instead)` tells what a file holds and how
+  /// many lines writing `instead` over it would lose; `findName(names, name)` the file the
+  /// programs would read for `name`. The outcome: the files written (by the names given),
+  /// whether all were and read back the same (`saved`), and what to tell the modder.
+  async function saveFiles(target, files, { ask, holds, findName }) {
+    const outcome = (saved, written, lines) => ({ saved, written, lines });
+    let existing;
+    try {
+      existing = await target.names();
+    } catch (error) {
+      return outcome(false, [], [`Nothing was saved: the folder ${target.name} could not be read (${reasonOf(error)}). ` +
+                                 'It may have been moved, renamed or removed. Open it again with "Open a folder", or ' +
+                                 'choose another with "Save into a folder", then save again.']);
     }
-    return names;
+    const plans = [];
+    try {
+      for (const file of files) {
+        // A list is written over the file the programs would read, whatever its case.
+        const onDisk = findName(existing, file.name) || file.name;
+        let now = null;
+        if (existing.includes(onDisk)) {
+          const found = await (await target.handle(onDisk)).getFile();
+          now = { bytes: new Uint8Array(await found.arrayBuffer()), size: found.size, lastModified: found.lastModified };
+        }
+        plans.push({ file, onDisk, now, base: target.bases.has(baseKey(onDisk)) ? target.bases.get(baseKey(onDisk)) : null });
+      }
+    } catch (error) {
+      return outcome(false, [], [`Nothing was saved: the files in the folder ${target.name} could not be read again ` +
+                                 `before writing (${reasonOf(error)}). Check the folder, then save again.`]);
+    }
+
+    const questions = [];
+    let lost = 0;
+    for (const plan of plans) {
+      // A file that already holds what the page writes loses nothing.
+      if (!plan.now || Work.sameBytes(plan.now.bytes, plan.file.bytes)) continue;
+      const held = holds(plan.onDisk, plan.now.bytes, plan.file.bytes);
+      const why = [];
+      if (plan.base === null) why.push('it was not opened here for this work');
+      else if (!Work.sameBytes(plan.base, plan.now.bytes)) why.push('it changed since it was opened or saved here');
+      if (held.lost > 0) {
+        why.push(`${plural(held.lost, 'line')} of it would be lost`);
+        lost += held.lost;
+      }
+      if (why.length === 0) continue;
+      questions.push(`${plan.onDisk} (${sizeText(plan.now.size)}, last changed ${when(plan.now.lastModified)}) ` +
+                     `holds ${held.what}; ${why.join('; ')}.`);
+    }
+    if (questions.length > 0) {
+      const text = `Saving ${target.where} would replace ${questions.length === 1 ? 'a file' : `${questions.length} files`} ` +
+                   `you have not seen here as they are now:\n\n${questions.join('\n')}\n\n` +
+                   `Replace ${questions.length === 1 ? 'it' : 'them'} with the page's work${lost > 0 ? `, losing ${plural(lost, 'line')}` : ''}? ` +
+                   '(Cancel writes nothing.)';
+      if (!ask(text)) {
+        return outcome(false, [], [`Nothing was saved: ${listed(plans.map((plan) => plan.onDisk))} in the folder ` +
+                                   `${target.name} are as they were. Save again to be asked again, or save as downloads.`]);
+      }
+    }
+
+    // Every file is written before any is committed: a stream commits on close, and drops what
+    // it was given on abort.
+    const streams = [];
+    // Drops the streams not committed, from `first` on, and the files from `first` on that the
+    // save made.
+    const abortFrom = async (first, streamsFirst = first) => {
+      for (const stream of streams.slice(streamsFirst)) {
+        try {
+          await stream.abort();
+        } catch (error) {
+          // Already dropped.
+        }
+      }
+      // A file the save made, empty, goes again: what was not committed is left as it was.
+      for (const plan of plans.slice(first)) {
+        if (plan.now) continue;
+        try {
+          await target.remove(plan.onDisk);
+        } catch (error) {
+          // Not made, or gone already.
+        }
+      }
+    };
+    for (const plan of plans) {
+      try {
+        const stream = await (await target.handle(plan.onDisk)).createWritable();
+        streams.push(stream);
+        await stream.write(plan.file.bytes);
+      } catch (error) {
+        await abortFrom(0);
+        return outcome(false, [], [`Nothing was saved: ${plan.onDisk} could not be written (${reasonOf(error)}); it may ` +
+                                   'be open in another program, or read-only. No file in the folder ' +
+                                   `${target.name} was changed. Close the program that holds it, then save again.`]);
+      }
+    }
+    const committed = [];
+    for (let i = 0; i < plans.length; i++) {
+      try {
+        await streams[i].close();
+        committed.push(plans[i]);
+        target.bases.set(baseKey(plans[i].onDisk), plans[i].file.bytes);
+      } catch (error) {
+        await abortFrom(i, i + 1);
+        const left = plans.slice(i).map((plan) => plan.onDisk);
+        const lines = [`${plans[i].onDisk} could not be written (${reasonOf(error)}), so ${listed(left)} ` +
+                       `${left.length === 1 ? 'is' : 'are'} as before in the folder ${target.name}.`];
+        if (committed.length > 0) {
+          lines.unshift(`Saved only ${listed(committed.map((plan) => plan.onDisk))}.`);
+          lines.push('The files in the folder no longer agree with each other: save again once the folder can be written.');
+        } else {
+          lines.unshift('Nothing was saved.');
+          lines.push('Save again once the folder can be written.');
+        }
+        return outcome(false, committed.map((plan) => plan.file.name), lines);
+      }
+    }
+
+    // Read back: "Saved" only for what the folder now holds.
+    const differ = [];
+    for (const plan of committed) {
+      try {
+        const back = await (await target.handle(plan.onDisk)).getFile();
+        if (!Work.sameBytes(new Uint8Array(await back.arrayBuffer()), plan.file.bytes)) {
+          differ.push(`${plan.onDisk} reads back as ${sizeText(back.size)}, not the ${sizeText(plan.file.bytes.length)} written`);
+        }
+      } catch (error) {
+        differ.push(`${plan.onDisk} could not be read back (${reasonOf(error)})`);
+      }
+    }
+    if (differ.length > 0) {
+      return outcome(false, [], [`Written ${target.where}, but ${differ.join('; ')}. The files may not be as the page ` +
+                                 'shows them: save again, or check the folder.']);
+    }
+    return outcome(true, plans.map((plan) => plan.file.name),
+                   [`Saved ${plans.map((plan) => plan.onDisk).join(', ')} ${target.where}.`]);
   }
 
   function download(bytes, name) {
@@ -258,7 +465,7 @@ const PageFiles = (() => {
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
 
-  return { create, readFolder, saveIntoFolder, download, sizeText, notAList, leftAlone, listTitle, plural };
+  return { create, readFolder, folderTarget, saveFiles, download, sizeText, notAList, leftAlone, listTitle, plural };
 })();
 
 if (typeof module === 'object' && module.exports) module.exports = PageFiles;

@@ -352,6 +352,7 @@
 
   /// Everything drawn again from the work, as after switching pieces.
   function redraw() {
+    showFolder();
     showEpisode();
     showRows();
     showHistory();
@@ -503,7 +504,8 @@
 
   /// Opens files chosen, dropped or found in a folder. Nothing open is lost: lists of another
   /// episode start a piece of their own, a list of this one replaces only its own list, a
-  /// script starts a piece of its own, and each can be undone.
+  /// script starts a piece of its own, and each can be undone. The files read for the work
+  /// ([{ name, bytes }]), or false when nothing was opened.
   async function openFiles(chosen) {
     chosen = Array.from(chosen);
     if (chosen.length === 0) return false;
@@ -517,9 +519,11 @@
     if (script) return openScript(script, episode, others);
     const wanted = lvltext.profile(episode);
     const { loaded, messages, failed } = await files.readLists(lists, episode);
+    const seen = Object.keys(loaded).map((list) => ({ name: lists[list].name, bytes: loaded[list].original.bytes }));
     if (scripts.length > 0) {
-      messages.push(`Left alone: ${scripts[0].name}. The lists beside it are what it is made from, so the ` +
-                    'lists are opened; open the script alone to edit the levels it sets.');
+      const beside = { name: scripts[0].name, bytes: new Uint8Array(await scripts[0].arrayBuffer()) };
+      messages.push(besideLists(beside, episode, loaded));
+      seen.push(beside);
     }
     leftAlone(others, episode, messages);
     const opened = Object.keys(loaded);
@@ -543,7 +547,24 @@
       transact({ levels: 0, ...loaded }, { label });
     }
     showMessages(messages, failed, [wayBack()]);
-    return true;
+    return seen;
+  }
+
+  /// What to say of a script left alone beside the lists opened: whether the program writes it
+  /// from them, and else how many of its lines it does not write.
+  function besideLists(script, episode, loaded) {
+    const wanted = lvltext.profile(episode);
+    const rows = (list) => joined(loaded[list] ? loaded[list].rows : []);
+    const made = lvltext.script(episode, rows('entries'), rows('names'));
+    if (made && sameBytes(made, script.bytes)) {
+      return `Left alone: ${script.name}. The lists beside it are what it is made from, so the ` +
+             'lists are opened; open the script alone to edit the levels it sets.';
+    }
+    const lost = files.linesNotWritten(script.bytes, episode, made);
+    return `Left alone: ${script.name}, which is not the script ${wanted.program} writes from the lists beside ` +
+           `it; the lists are opened. ` + (lost > 0
+      ? `It holds ${plural(lost, 'line')} the programs do not write: saving asks before it replaces it.`
+      : 'It holds nothing the programs do not write: saving replaces it with the script of the lists.');
   }
 
   /// Makes `target` (the rows of either list) a piece of work of its own, as one step; the work
@@ -574,38 +595,62 @@
       showMessages([...read.refused, ...messages], true);
       return false;
     }
-    const { target, told } = read;
+    const { target, told, bytes } = read;
     const kept = openAsPiece(episode, target, `opening ${name}`);
     const count = Math.max(target.entries.rows.length, target.names.rows.length);
     messages.unshift(`Opened ${name} as ${wanted.patchScriptFile}: ${plural(count, 'level')} ` +
                      `(${plural(read.entryLines, 'entry text line')}, ${plural(read.nameLines, 'name line')}), ` +
                      `a piece of work of its own.${kept ? ` ${kept}` : ''}`);
     showMessages([...messages, ...told], false, [wayBack()]);
-    return true;
+    return [{ name, bytes }];
   }
 
-  // A folder opened with the browser's directory picker (where there is one): the lists are read
-  // from it and saved back into it. Each file's size and time as last read or written tell
-  // whether it changed on disk meanwhile.
-  let folder = null;
+  // Folders opened with the browser's directory picker (where there is one), by the piece of work
+  // each belongs to: the work opened from a folder is saved back into it; other work is saved into
+  // a folder only when the modder chooses one for it. A folder knows what the page saw of each of
+  // its files for that work (its bases); see PageFiles.saveFiles.
+  const folders = new Map();
+  const folderOfWork = () => folders.get(keeper.piece.id) || null;
+
+  function showFolder() {
+    const own = folderOfWork();
+    const other = Array.from(folders.values()).pop();
+    $('folder-name').textContent = own ? `Saving into the folder ${own.name}.`
+      : other ? `The folder ${other.name} holds other work: this work is saved as downloads, or into a folder ` +
+                'you choose with "Save into a folder".' : '';
+  }
+
+  async function pickFolder() {
+    try {
+      return await window.showDirectoryPicker({ mode: 'readwrite' });
+    } catch (error) {
+      return null; // the user closed the picker
+    }
+  }
 
   async function openFolder() {
-    let directory;
+    const directory = await pickFolder();
+    if (!directory) return;
+    let found;
     try {
-      directory = await window.showDirectoryPicker({ mode: 'readwrite' });
+      found = (await PageFiles.readFolder(directory)).files;
     } catch (error) {
-      return; // the user closed the picker
+      showMessages([`The folder ${directory.name} could not be read (${error.message}): nothing was opened.`], true);
+      return;
     }
-    const { files: found, seen } = await PageFiles.readFolder(directory);
-    folder = { directory, seen };
-    $('folder-name').textContent = `Saving into the folder ${directory.name}.`;
     const { episode } = files.sortFiles(found);
     if (episode === 0) {
+      folders.set(keeper.piece.id, PageFiles.folderTarget(directory));
+      showFolder();
       showMessages([`The folder ${directory.name} holds no list or patch script of either episode; the ` +
                     'lists and the script will be saved into it.']);
       return;
     }
-    await openFiles(found.filter((file) => files.sortFiles([file]).episode === episode));
+    const seen = await openFiles(found.filter((file) => files.sortFiles([file]).episode === episode));
+    if (!seen) return;
+    // The work opened from the folder has seen these files as they were read, and no other.
+    folders.set(keeper.piece.id, PageFiles.folderTarget(directory, new Map(seen.map(({ name, bytes }) => [name.toUpperCase(), bytes]))));
+    showFolder();
   }
 
   // Files saved since the last change: once the script and both lists are, the work is saved.
@@ -628,6 +673,7 @@
                           `replace a ${name} you have with an empty list. Save it anyway?`);
   }
 
+  /// Saves the script and both lists into the work's folder, or as downloads where it has none.
   async function saveAll() {
     const reason = whyNoSave();
     if (reason) {
@@ -645,17 +691,46 @@
     for (const list of listKinds) {
       toSave.push({ name: list === 'entries' ? profile.entryListFile : profile.nameListFile, bytes: listBytes(list) });
     }
-    let names;
-    if (folder) {
-      names = await PageFiles.saveIntoFolder(folder, toSave, (question) => window.confirm(question),
-                                             (existing, name) => lvltext.findListName(existing, name));
-    } else {
-      names = toSave.map((file) => file.name);
+    const target = folderOfWork();
+    if (!target) {
       for (const file of toSave) PageFiles.download(file.bytes, file.name);
+      noteSaved(toSave.map((file) => file.name));
+      const other = Array.from(folders.values()).pop();
+      showMessages([`Saved ${toSave.map((file) => file.name).join(', ')} as downloads.` +
+                    (other ? ` Nothing was written into the folder ${other.name}, which holds other work; "Save into ` +
+                             'a folder" saves this work into a folder you choose.' : '')]);
+      return;
     }
-    noteSaved(names);
-    const where = folder ? `into the folder ${folder.directory.name}` : 'as downloads';
-    showMessages([names.length > 0 ? `Saved ${names.join(', ')} ${where}.` : 'Nothing was saved.']);
+    try {
+      const outcome = await PageFiles.saveFiles(target, toSave, {
+        ask: (question) => window.confirm(question),
+        holds: files.holds,
+        findName: (names, name) => lvltext.findListName(names, name),
+      });
+      noteSaved(outcome.written);
+      showMessages(outcome.lines, !outcome.saved);
+    } catch (error) {
+      showMessages([`The save into the folder ${target.name} stopped (${error.message}): some files may not have ` +
+                    'been written. Save again.'], true);
+    }
+  }
+
+  /// Saves the work into a folder the modder chooses for it: the folder is the work's from then
+  /// on, and a file there that the page has not seen for this work is replaced only on the
+  /// modder's word.
+  async function saveIntoFolder() {
+    const reason = whyNoSave();
+    if (reason) {
+      showMessages([reason], true);
+      return;
+    }
+    const directory = await pickFolder();
+    if (!directory) return;
+    const had = folderOfWork();
+    const same = had && typeof had.directory.isSameEntry === 'function' && await had.directory.isSameEntry(directory);
+    if (!same) folders.set(keeper.piece.id, PageFiles.folderTarget(directory));
+    showFolder();
+    await saveAll();
   }
 
   function saveList(list) {
@@ -736,6 +811,10 @@
       radio.addEventListener('change', () => switchEpisode(Number(radio.value)));
     }
     $('save-all').addEventListener('click', saveAll);
+    if (typeof window.showDirectoryPicker === 'function') {
+      $('save-folder').hidden = false;
+      $('save-folder').addEventListener('click', saveIntoFolder);
+    }
     $('save-script').addEventListener('click', () => {
       const reason = whyNoSave();
       if (reason) {
