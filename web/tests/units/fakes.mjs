@@ -105,6 +105,10 @@ export function fakeFolder(name, files) {
         }
         return fileHandle(fileName);
       },
+      removeEntry: async (fileName) => {
+        if (gone || !disk.has(fileName)) throw notFound(fileName);
+        disk.delete(fileName);
+      },
     },
     text: (fileName) => (disk.has(fileName) ? textOf(disk.get(fileName).bytes) : undefined),
     names: () => [...disk.keys()].sort(),
