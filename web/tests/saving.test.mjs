@@ -154,3 +154,22 @@ test('"Save all" downloads the script and both lists where there is no directory
   assert.equal(downloads.length, 3);
   await page.context().close();
 });
+
+test('saving the script alone does not count the work as saved: it stays under "Kept work" until its lists are saved too', async () => {
+  const page = await openPage(browser);
+  await openLists(page, workedExample);
+  await page.fill('#names-3', 'Deepest_Pit');
+  assert.equal((await downloadFrom(page, '#save-script')).name, 'Q6PATCHFILE.TXT');
+  await page.click('#start-empty');
+  assert.match(await page.textContent('#messages'), /^Started empty\. The work you had \(episode 6, 4 levels, .+\) is kept under "Kept work"\./);
+  assert.equal(await page.locator('#kept-list li').count(), 1);
+  // Back on it, the lists saved as well: now it is saved, and no longer listed.
+  await page.keyboard.press('Control+z');
+  await settled(page);
+  assert.equal(await page.inputValue('#names-3'), 'Deepest_Pit');
+  await saveListsInto(page, temporaryDirectory());
+  await page.click('#start-empty');
+  assert.match(await page.textContent('#messages'), /^Started empty\. The work you had \(episode 6, 4 levels, .+\) was saved since its last change\./);
+  assert.equal(await page.locator('#kept-list li').count(), 0);
+  await page.context().close();
+});
