@@ -653,7 +653,14 @@
                     'lists and the script will be saved into it.']);
       return;
     }
-    const seen = await openFiles(found.filter((file) => files.sortFiles([file]).episode === episode));
+    let seen;
+    try {
+      seen = await openFiles(found.filter((file) => files.sortFiles([file]).episode === episode));
+    } catch (error) {
+      showMessages([`The files of the folder ${directory.name} could not be read (${error.message}): nothing was ` +
+                    'opened. Open the folder again.'], true);
+      return;
+    }
     if (!seen) return;
     // The work opened from the folder has seen these files as they were read, and no other.
     setFolder(PageFiles.folderTarget(directory, new Map(seen.map(({ name, bytes }) => [name.toUpperCase(), bytes]))));

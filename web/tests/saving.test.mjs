@@ -106,6 +106,9 @@ test('a folder opened with the directory picker is read from and saved into, ask
   // Written by the page, it is not asked about again.
   assert.equal(await saveAll(), 'Saved Q6PATCHFILE.TXT, 6enter.txt, 6NAMES.TXT into the folder levels.');
   assert.equal(dialogs.length, 2);
+  // Saved over a list named in its own case, the work counts as saved.
+  await page.click('#start-empty');
+  assert.match(await page.textContent('#messages'), /^Started empty\. The work you had \(.+\) was saved since its last change\./);
   await context.close();
 });
 
