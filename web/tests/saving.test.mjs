@@ -92,7 +92,7 @@ test('a folder opened with the directory picker is read from and saved into, ask
   await page.fill('#names-1', 'Named here');
   const before = await onDisk();
   assert.equal(await saveAll(), 'Nothing was saved: Q6PATCHFILE.TXT, 6enter.txt and 6NAMES.TXT in the folder levels ' +
-                                'are as they were. Save again to be asked again, or save as downloads.');
+                                'are as they were. Save again to be asked again, or download each file with its own button.');
   assert.equal(dialogs.length, 1);
   assert.match(dialogs[0], /^Saving into the folder levels would replace a file you have not seen here as they are now:\n\n6NAMES\.TXT \(19 bytes, last changed .+\) holds the names of level 1; it changed since it was opened or saved here\.\n\nReplace it with the page's work\? \(Cancel writes nothing\.\)$/);
   files = await onDisk();
