@@ -176,7 +176,7 @@ Holders holdersOf(const Placed& placed, const ListReading& entries, const ListRe
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (!lines[i].isNew) continue;
       storedAt.emplace(lines[i].offset, Holder{ListLine{list, i + 1}, true,
-                                               reading.lines[i].find('\0') != std::string::npos});
+                                               quotedTextHazards(reading.lines[i]).nul});
     }
   }
   Holders holders;
@@ -435,10 +435,10 @@ void warnAboutList(const EpisodeProfile& profile, ListKind list, const PlacedLis
       warnings.back().sharedBy = lists.sharers.of(list)[i];
     };
     if (place.isNew) {
-      if (lines[i].find('#') != std::string::npos) aboutStoredText(WarningKind::HashInText, "#");
-      if (lines[i].find("\\n ") != std::string::npos) {
-        aboutStoredText(WarningKind::BackslashN, "\\n ");
-      }
+      // A text line holds its text in quoted pieces.
+      const QuotedTextHazards hazards = quotedTextHazards(lines[i]);
+      if (hazards.hash) aboutStoredText(WarningKind::HashInText, "#");
+      if (hazards.backslashNSpace) aboutStoredText(WarningKind::BackslashN, "\\n ");
       if (withNul) aboutStoredText(WarningKind::NulInText, std::string(1, '\0'));
     } else if (withNul) {
       warnings.push_back(warningAbout(WarningKind::NulInText, list, i + 1));

@@ -8,6 +8,7 @@
 
 #include "generator/episode_profile.h"
 #include "generator/generator_run.h"
+#include "generator/patch_loaders.h"
 #include "generator/patch_script_reader.h"
 #include "textfiles/file_system.h"
 
@@ -163,9 +164,6 @@ struct EpisodeReport {
 inline constexpr std::size_t placingLimit = 1024 * 1024;
 /// Levels listed at most.
 inline constexpr std::size_t listedLevels = 1000;
-/// Some patch loaders read a script line into 256 bytes that must hold its CR too: a line of
-/// more bytes than this before its CR LF is never read whole, and they never end reading.
-inline constexpr std::size_t longestWholeScriptLine = 254;
 
 /// Checks the lists' lines as the episode's program would handle them; `script` is the bytes
 /// of the patch script found on disk, if any, under `scriptFoundName`.
