@@ -559,6 +559,10 @@ EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem
       checkLists(profile, listOfLines(profile.entryListFile, lists.entryLines),
                  listOfLines(profile.nameListFile, lists.nameLines), scriptBytes, script.foundName);
   report.readFromScript = true;
+  if (report.script != ScriptState::Current) {
+    report.scriptLinesChecked = true;
+    report.scriptWarnings = loaderWarnings(*scriptBytes);
+  }
   return report;
 }
 

@@ -156,6 +156,11 @@ struct EpisodeReport {
   /// When the report would be read from the script and the script cannot be read: why, and
   /// there is no report.
   std::vector<ScriptProblem> scriptErrors;
+  /// True when the report is read from a script that is not what the program writes from the
+  /// lists it gives: its own lines are then looked at as patch loaders read them.
+  bool scriptLinesChecked = false;
+  /// What patch loaders misread in the script's own lines, and what of it breaks the game.
+  std::vector<ScriptProblem> scriptWarnings;
 
   bool fits() const { return outcome == RunOutcome::Completed; }
 };

@@ -145,6 +145,17 @@ Json episodeOf(const EpisodeReport& report) {
          {"message", warningMessage(report, warning, ShowingBytes{})}});
   }
   episode["warnings"] = std::move(warnings);
+  if (report.scriptLinesChecked) {
+    Json scriptWarnings = Json::array();
+    for (const ScriptProblem& problem : report.scriptWarnings) {
+      scriptWarnings.push_back(
+          {{"line", problem.line},
+           {"column", problem.column},
+           {"what", problem.what},
+           {"message", printable(describeProblem(report.scriptFoundName, problem))}});
+    }
+    episode["scriptWarnings"] = std::move(scriptWarnings);
+  }
   Json notes = Json::array();
   for (const ListKind list : {ListKind::Entries, ListKind::Names}) {
     const ListSummary& summary = list == ListKind::Entries ? report.entries : report.names;

@@ -239,8 +239,9 @@ std::string verdictLine(const EpisodeReport& report) {
            printable(failed.failure);
   }
   std::string verdict = report.fits() ? "The texts fit" : "The texts do not fit";
-  if (!report.warnings.empty()) {
-    verdict += ", with " + plural(report.warnings.size(), "warning", "warnings") + " above";
+  if (const std::size_t warnings = report.warnings.size() + report.scriptWarnings.size();
+      warnings > 0) {
+    verdict += ", with " + plural(warnings, "warning", "warnings") + " above";
   }
   return verdict + (report.fits() ? ": " + program + " writes a complete patch script."
                                   : ": " + program +
@@ -313,7 +314,8 @@ std::string reportText(const EpisodeReport& report, ShowingBytes showing) {
     }
   }
 
-  if (!report.warnings.empty()) {
+  const std::size_t warnings = report.warnings.size() + report.scriptWarnings.size();
+  if (warnings > 0) {
     out += "Warnings\n";
     const std::size_t shown = std::min(report.warnings.size(), listedWarnings);
     for (const Warning& warning : std::span(report.warnings).first(shown)) {
@@ -323,9 +325,13 @@ std::string reportText(const EpisodeReport& report, ShowingBytes showing) {
       }
       out += ": " + warningMessage(report, warning, showing) + "\n";
     }
-    if (shown < report.warnings.size()) {
+    const std::size_t scriptShown = std::min(report.scriptWarnings.size(), listedWarnings - shown);
+    for (const ScriptProblem& problem : std::span(report.scriptWarnings).first(scriptShown)) {
+      out += "  " + printable(describeProblem(report.scriptFoundName, problem)) + "\n";
+    }
+    if (shown + scriptShown < warnings) {
       out += "  ... and " +
-             plural(report.warnings.size() - shown, "more warning", "more warnings") +
+             plural(warnings - shown - scriptShown, "more warning", "more warnings") +
              ", not listed\n";
     }
   }

@@ -4,7 +4,9 @@
 
 #include "console/line_ends.h"
 #include "generator/episode_profile.h"
+#include "generator/patch_loaders.h"
 #include "generator/patch_script_reader.h"
+#include "generator/program_script.h"
 #include "generator/script_lists.h"
 #include "textfiles/list_data.h"
 
@@ -30,6 +32,9 @@ struct EpisodeLists {
   std::string scriptName;
   ScriptReading reading;
   ScriptLists lists;
+  /// What patch loaders make otherwise of the script's own lines, when the programs did not
+  /// write it.
+  std::vector<ScriptProblem> loaderWarnings;
 };
 
 class ListsProgram {
@@ -135,19 +140,29 @@ class ListsProgram {
             (script.present ? script.failure : std::string("it cannot be opened")) + "\n");
       return std::nullopt;
     }
-    EpisodeLists episode{&profile, script.foundName, readPatchScript(profile, script.bytes), {}};
+    EpisodeLists episode{
+        &profile, script.foundName, readPatchScript(profile, script.bytes), {}, {}};
     if (!episode.reading.readable()) {
       for (const ScriptProblem& found : episode.reading.errors) problem(script.foundName, found);
       error("no list written\n");
       return std::nullopt;
     }
     episode.lists = listsFromScript(episode.reading);
+    if (programScriptOf(profile, episode.lists.entryLines, episode.lists.nameLines) !=
+        script.bytes) {
+      episode.loaderWarnings = loaderWarnings(script.bytes);
+    }
     return episode;
   }
 
   /// What the lists leave out or hold differently, on standard error.
   void tell(const EpisodeLists& episode) {
-    for (const ScriptProblem& found : episode.reading.leftOut) problem(episode.scriptName, found);
+    std::vector<ScriptProblem> lines = episode.reading.leftOut;
+    lines.insert(lines.end(), episode.loaderWarnings.begin(), episode.loaderWarnings.end());
+    std::stable_sort(
+        lines.begin(), lines.end(),
+        [](const ScriptProblem& a, const ScriptProblem& b) { return a.line < b.line; });
+    for (const ScriptProblem& found : lines) problem(episode.scriptName, found);
     for (const TextNote& note : episode.lists.notes) {
       error(std::string(note.table == SlotTable::Entries ? episode.profile->entryListFile
                                                          : episode.profile->nameListFile) +
