@@ -302,6 +302,7 @@ class DirectiveReader {
     line.role = LineRole::Continuation;
     line.directive = started_ - 1;
     current_->lastLine = line.number;
+    current_->continuations.push_back({line.number, at + 1});
     current_->tabs.insert(current_->tabs.end(), tabs.begin(), tabs.end());
     if (pieces_) pieces_->read(line.number, content, at, true);
     keep(line);

@@ -111,6 +111,8 @@ struct ScriptDirective {
   /// Each TAB the writer put where a blank separates pieces (or before the "%"): read as a
   /// blank here, while patch loaders split pieces only at spaces.
   std::vector<ScriptPlace> tabs;
+  /// Where each continuation line's first piece stands, in order.
+  std::vector<ScriptPlace> continuations;
 
   /// The lowest address it writes and one past the highest; none when it writes nothing.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> span() const;

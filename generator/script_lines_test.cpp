@@ -94,6 +94,7 @@ TEST(ScriptLinesTest, ValuesGoOnOverFollowingLinesUntilTheNextDirective) {
   EXPECT_EQ(patch.writes[1].column, 2u);
   EXPECT_EQ(patch.writes[1].address, 0x1EF42u);
   EXPECT_EQ(patch.tabs, (std::vector<ScriptPlace>{{5, 1}}));
+  EXPECT_EQ(patch.continuations, (std::vector<ScriptPlace>{{5, 2}, {6, 3}}));
 
   std::vector<LineRole> roles;
   std::vector<std::optional<std::size_t>> owners;
