@@ -69,7 +69,7 @@ TEST(ListsProgramTest, WritesNoListWhenItCannotDoItAll) {
       {{{"Q5PATCHFILE.TXT", "%ext VX5\r\n%patch $31B18 $20000040\r\n%end\r\n"}},
        {},
        1,
-       "lvltext-lists: Q5PATCHFILE.TXT, line 2, column 15: a byte is"},
+       "lvltext-lists: Q5PATCHFILE.TXT, line 2, column 15: a value is"},
   };
   for (const Case& c : cases) {
     MemoryFileSystem files;
