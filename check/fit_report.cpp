@@ -7,6 +7,7 @@
 #include "generator/address_texts.h"
 #include "generator/patch_script_reader.h"
 #include "generator/script_lists.h"
+#include "generator/script_warnings.h"
 #include "generator/text_placement.h"
 #include "textfiles/list_data.h"
 #include "textfiles/memory_file_system.h"
@@ -561,7 +562,7 @@ EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem
   report.readFromScript = true;
   if (report.script != ScriptState::Current) {
     report.scriptLinesChecked = true;
-    report.scriptWarnings = loaderWarnings(*scriptBytes);
+    report.scriptWarnings = scriptWarnings(profile, *scriptBytes, reading);
   }
   return report;
 }

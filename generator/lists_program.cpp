@@ -1,13 +1,14 @@
 #include "generator/lists_program.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "console/line_ends.h"
 #include "generator/episode_profile.h"
-#include "generator/patch_loaders.h"
 #include "generator/patch_script_reader.h"
 #include "generator/program_script.h"
 #include "generator/script_lists.h"
+#include "generator/script_warnings.h"
 #include "textfiles/list_data.h"
 
 namespace lvltext {
@@ -32,9 +33,8 @@ struct EpisodeLists {
   std::string scriptName;
   ScriptReading reading;
   ScriptLists lists;
-  /// What patch loaders make otherwise of the script's own lines, when the programs did not
-  /// write it.
-  std::vector<ScriptProblem> loaderWarnings;
+  /// What the script's own lines do otherwise than meant, when the programs did not write it.
+  std::vector<ScriptProblem> warnings;
 };
 
 class ListsProgram {
@@ -124,6 +124,12 @@ class ListsProgram {
     return fileSystem_.openForReading(fileSystem_.resolveName(name)) != nullptr;
   }
 
+  /// Where a problem is told among the others: in the order of the lines, those of the script as
+  /// a whole (such as how many more there are) last.
+  static std::size_t lineOrder(const ScriptProblem& problem) {
+    return problem.line == 0 ? SIZE_MAX : problem.line;
+  }
+
   void problem(const std::string& scriptName, const ScriptProblem& found) {
     error(describeProblem(scriptName, found) + "\n");
   }
@@ -150,7 +156,7 @@ class ListsProgram {
     episode.lists = listsFromScript(episode.reading);
     if (programScriptOf(profile, episode.lists.entryLines, episode.lists.nameLines) !=
         script.bytes) {
-      episode.loaderWarnings = loaderWarnings(script.bytes);
+      episode.warnings = scriptWarnings(profile, script.bytes, episode.reading);
     }
     return episode;
   }
@@ -158,10 +164,10 @@ class ListsProgram {
   /// What the lists leave out or hold differently, on standard error.
   void tell(const EpisodeLists& episode) {
     std::vector<ScriptProblem> lines = episode.reading.leftOut;
-    lines.insert(lines.end(), episode.loaderWarnings.begin(), episode.loaderWarnings.end());
+    lines.insert(lines.end(), episode.warnings.begin(), episode.warnings.end());
     std::stable_sort(
         lines.begin(), lines.end(),
-        [](const ScriptProblem& a, const ScriptProblem& b) { return a.line < b.line; });
+        [](const ScriptProblem& a, const ScriptProblem& b) { return lineOrder(a) < lineOrder(b); });
     for (const ScriptProblem& found : lines) problem(episode.scriptName, found);
     for (const TextNote& note : episode.lists.notes) {
       error(std::string(note.table == SlotTable::Entries ? episode.profile->entryListFile

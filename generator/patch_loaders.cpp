@@ -327,18 +327,4 @@ std::vector<LoaderHazard> loaderHazards(std::string_view line) {
   return hazards;
 }
 
-std::vector<ScriptProblem> loaderWarnings(std::string_view script) {
-  std::vector<ScriptProblem> warnings;
-  for (std::size_t number = 1; !script.empty(); ++number) {
-    const std::size_t end = std::min(script.find('\n'), script.size());
-    std::string_view line = script.substr(0, end);
-    script.remove_prefix(std::min(end + 1, script.size()));
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    for (LoaderHazard& hazard : loaderHazards(line)) {
-      warnings.push_back({number, hazard.column, std::move(hazard.what)});
-    }
-  }
-  return warnings;
-}
-
 }  // namespace lvltext

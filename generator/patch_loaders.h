@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/patch_script_reader.h"
-
 namespace lvltext {
 
 // What patch loaders make of a script line, where some of them read it otherwise than its writer
@@ -63,9 +61,5 @@ struct LoaderHazard {
 /// otherwise than its writer meant, in the order of the kinds above; each kind at most once, at
 /// its first place. Blank lines, comments and lines it reads as meant give none.
 std::vector<LoaderHazard> loaderHazards(std::string_view line);
-
-/// The hazards of every line of a script, with their lines and columns. Lines end with LF, a CR
-/// before it included.
-std::vector<ScriptProblem> loaderWarnings(std::string_view script);
 
 }  // namespace lvltext
