@@ -10,6 +10,7 @@
 #include "generator/generator_run.h"
 #include "generator/patch_loaders.h"
 #include "generator/patch_script_reader.h"
+#include "generator/program_script.h"
 #include "textfiles/file_system.h"
 
 namespace lvltext {
@@ -156,6 +157,11 @@ struct EpisodeReport {
   /// When the report would be read from the script and the script cannot be read: why, and
   /// there is no report.
   std::vector<ScriptProblem> scriptErrors;
+  /// When the report is read from the script: what the lists leave out of it, and where.
+  std::vector<ScriptProblem> scriptNotes;
+  /// True when the script was named (lvltext-check --script): it is not the program's own
+  /// file, and stands for the lists whatever lists lie beside it.
+  bool scriptNamed = false;
   /// True when the report is read from a script that is not what the program writes from the
   /// lists it gives: its own lines are then looked at as patch loaders read them.
   bool scriptLinesChecked = false;
@@ -180,14 +186,15 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
 /// the lists that lvltext-lists would write from the script. Writes no file.
 EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem);
 
+/// Checks the lists that lvltext-lists would write from `script`, found as `script.foundName`:
+/// the report is of those lists, with what they leave out of the script in `scriptNotes`; a
+/// script that cannot be read gives only `scriptErrors`.
+EpisodeReport checkScript(const EpisodeProfile& profile, const WholeFile& script);
+
 /// The list called `name` as a program reads it from the file that holds exactly `lines`.
 ListReading listOfLines(std::string_view name, const std::vector<std::string>& lines);
 
 /// The patch script the program writes from these lists, and its outcome.
-struct ProgramScript {
-  RunOutcome outcome;
-  std::string script;
-};
 ProgramScript programScript(const EpisodeProfile& profile, const ListReading& entries,
                             const ListReading& names);
 
