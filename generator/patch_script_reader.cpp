@@ -108,6 +108,7 @@ class ScriptReader {
     visitScriptDirectives(
         script, [this](const ScriptDirective& directive) { readDirective(directive); },
         [this](const ScriptLine& line) { readStray(line); });
+    requireOurExt();
     if (stopped()) return;
     if (!sawExt_ && !toldNoExt_) fail(1, 1, "the script has no \"%ext\" line naming the file");
     if (!reading_.ended) {
@@ -194,33 +195,38 @@ class ScriptReader {
     }
   }
 
+  /// Patches go to the file the last "%ext" names: a script may patch other files too.
   void readExt(const ScriptDirective& directive) {
     const std::string_view file = directive.argument;
-    const bool ours = equalsAnyCase(file, extFile(profile_));
-    if (sawExt_) {
-      // Patches go to the file the last "%ext" names.
-      inOurFile_ = ours;
-      if (!ours) {
-        leaveOut({directive.firstLine, directive.column},
-                 "\"%ext\" naming another file: the patches after it, up to the next \"%ext\", "
-                 "are left out of the lists");
-      }
+    const ScriptPlace place{directive.firstLine, directive.column};
+    if (!sawExt_) firstExt_ = place;
+    sawExt_ = true;
+    inOurFile_ = equalsAnyCase(file, extFile(profile_));
+    if (inOurFile_) {
+      sawOurExt_ = true;
       return;
     }
-    sawExt_ = true;
-    inOurFile_ = true;
-    if (ours) return;
     for (const EpisodeProfile* other : {&episodeProfile6, &episodeProfile5}) {
-      if (equalsAnyCase(file, extFile(*other))) {
-        fail(directive.firstLine, directive.column,
-             "a script of " + std::string(other->programName) + ", not of " +
-                 std::string(profile_.programName));
-        return;
+      if (!otherEpisodeExt_ && equalsAnyCase(file, extFile(*other))) {
+        otherEpisodeExt_ = place;
+        otherEpisode_ = other;
       }
     }
-    fail(directive.firstLine, directive.column,
-         "not the \"" + std::string(profile_.extLine) + "\" line of " +
-             std::string(profile_.programName));
+    leaveOut(place,
+             "\"%ext\" naming another file: the patches after it, up to an \"%ext\" naming " +
+                 std::string(extFile(profile_)) + ", are left out of the lists");
+  }
+
+  /// A script none of whose "%ext" lines names the profile's file is another file's.
+  void requireOurExt() {
+    if (!sawExt_ || sawOurExt_) return;
+    const ScriptPlace place = otherEpisodeExt_ ? *otherEpisodeExt_ : firstExt_;
+    const std::string what = otherEpisodeExt_
+                                 ? "a script of " + std::string(otherEpisode_->programName) +
+                                       ", not of " + std::string(profile_.programName)
+                                 : "not the \"" + std::string(profile_.extLine) + "\" line of " +
+                                       std::string(profile_.programName);
+    reading_.errors.insert(reading_.errors.begin(), {place.line, place.column, what});
   }
 
   void readOther(const ScriptDirective& directive) {
@@ -449,6 +455,10 @@ class ScriptReader {
   std::unordered_map<std::size_t, std::size_t> textsByOffset_;
   std::size_t leftOutUntold_ = 0;
   bool sawExt_ = false;
+  bool sawOurExt_ = false;
+  ScriptPlace firstExt_;
+  std::optional<ScriptPlace> otherEpisodeExt_;
+  const EpisodeProfile* otherEpisode_ = nullptr;
   bool toldNoExt_ = false;
   bool inOurFile_ = true;
 };
@@ -479,8 +489,11 @@ const EpisodeProfile* scriptEpisode(std::string_view script) {
   std::optional<std::string_view> file;
   visitScriptDirectives(script,
                         [&](const ScriptDirective& directive) {
-                          if (!file && directive.kind == DirectiveKind::Ext)
+                          if (!file && directive.kind == DirectiveKind::Ext &&
+                              (equalsAnyCase(directive.argument, extFile(episodeProfile6)) ||
+                               equalsAnyCase(directive.argument, extFile(episodeProfile5)))) {
                             file = directive.argument;
+                          }
                         },
                         {});
   for (const EpisodeProfile* profile : {&episodeProfile6, &episodeProfile5}) {

@@ -87,7 +87,8 @@ ScriptReading readPatchScript(const EpisodeProfile& profile, std::string_view sc
 /// "%end" in any case. A run that stopped before the end of its lists leaves none.
 bool hasEndLine(std::string_view script);
 
-/// The episode whose file the script's first "%ext" line names (in any case), or null.
+/// The episode whose file the script's first "%ext" line naming either episode's file names
+/// (in any case), or null.
 const EpisodeProfile* scriptEpisode(std::string_view script);
 
 /// "level N's entry text" or "level N's name".

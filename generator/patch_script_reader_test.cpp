@@ -123,6 +123,10 @@ TEST(PatchScriptReaderTest, TellsWhereEachFaultIs) {
       {{ext, text, pointer}, 4, 1, "without \"%end\""},
       {{"%ext VX5", text, pointer, "%end"}, 1, 1, "a script of lvltext5, not of lvltext6"},
       {{"%ext VX7", "%end"}, 1, 1, "not the \"%ext VX6\" line"},
+      {{"%ext EXE", "%patch $10 $00", "%ext vx5", text, "%end"},
+       3,
+       1,
+       "a script of lvltext5, not of lvltext6"},
       {{text, ext, "%end"}, 1, 1, "before the \"%ext\""},
       {{"%end"}, 1, 1, "no \"%ext\""},
       {{ext, "%patch $1EF40 \"x $00", "%end"}, 2, 15, "does not end on its line"},
@@ -250,6 +254,22 @@ TEST(PatchScriptReaderTest, ReadsTheLevelTextsOfAModsOwnScript) {
   EXPECT_TRUE(reading.tabs.empty());
   EXPECT_EQ(scriptEpisode(script), &episodeProfile6);
   EXPECT_TRUE(hasEndLine(script));
+}
+
+// A script may patch other files too: only the patches after an "%ext" naming the episode's
+// file are read, the others told.
+TEST(PatchScriptReaderTest, ReadsOnlyThePatchesOfTheEpisodesFile) {
+  const std::string script =
+      scriptOf({"%ext GAME.EXE", "%patch $1EF40 \"no\" $00", "%Ext Vx6",
+                "%patch $1EF40 \"yes\" $00", "%patch $32516 $1E000F40RL", "%end"});
+  const ScriptReading reading = readPatchScript(episodeProfile6, script);
+  ASSERT_TRUE(reading.readable()) << reading.errors.front().what;
+  EXPECT_EQ(textsOf(reading.entries), std::vector<std::string>{"yes"});
+  EXPECT_EQ(toldOf(reading.leftOut),
+            (std::vector<std::string>{"1:1 \"%ext\" naming another file",
+                                      "2:8 a patch of another file (see its \"%ext\" line)"}));
+  EXPECT_EQ(scriptEpisode(script), &episodeProfile6);
+  EXPECT_EQ(scriptEpisode(scriptOf({"%ext GAME.EXE", "%end"})), nullptr);
 }
 
 // A patch that starts in the level namespace and runs out of it, or the other way, is told
