@@ -86,6 +86,9 @@ constexpr std::string_view partlyElsewhereWhat =
     "a patch that writes outside the level namespace and the pointer tables too: it is left out "
     "of the lists, and only its bytes inside them are read";
 
+constexpr std::string_view pastEntriesWhat =
+    "a patch past the entry-text slots, which end where a slot the script writes does not point "
+    "into the level namespace: another patch of the game's data, left out of the lists";
 constexpr std::string_view strayWhat =
     "not a directive, a comment or a blank line: left out of the lists";
 
@@ -360,15 +363,22 @@ class ScriptReader {
 
   /// Turns the bytes written into the tables into the slots' texts. The entry-text table
   /// begins a whole number of slots after the name table, so every slot of either lies a
-  /// multiple of the slot step from the name table's start. The entry slots end at the last
-  /// one whose pointer points into the namespace: what the script writes above it is another
-  /// patch of the game's data.
+  /// multiple of the slot step from the name table's start. The entry slots, taken in order,
+  /// end before the first one the script writes that does not point into the namespace: from
+  /// there on, what it writes is another patch of the game's data (a text above the table, a
+  /// number), however its bytes happen to read as pointers further on.
   void setSlots() {
     const std::size_t step = profile_.pointerSlotStep;
     const std::size_t entryStart = profile_.entryPointerTable - profile_.namePointerTable;
     std::size_t entriesEnd = entryStart;
     for (std::size_t slot = entryStart; slot < table_.size(); slot += step) {
-      if (targetOf(slotBytes(slot))) entriesEnd = slot + step;
+      const auto bytes = slotBytes(slot);
+      if (targetOf(bytes)) {
+        entriesEnd = slot + step;
+      } else if (std::find_if(bytes.begin(), bytes.end(), [](const TableByte* b) { return b; }) !=
+                 bytes.end()) {
+        break;
+      }
     }
     for (std::size_t slot = 0; slot < entriesEnd && slot < table_.size() && !stopped();
          slot += step) {
@@ -383,9 +393,7 @@ class ScriptReader {
       TablePatch& patch = tablePatches_[table_[at].patch];
       if (patch.toldElsewhere) continue;
       patch.toldElsewhere = true;
-      leaveOut(patch.place,
-               "a patch above the last entry-text slot that points into the level namespace: "
-               "another patch of the game's data, left out of the lists");
+      leaveOut(patch.place, std::string(pastEntriesWhat));
     }
   }
 
