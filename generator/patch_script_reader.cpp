@@ -86,6 +86,9 @@ constexpr std::string_view partlyElsewhereWhat =
     "a patch that writes outside the level namespace and the pointer tables too: it is left out "
     "of the lists, and only its bytes inside them are read";
 
+constexpr std::string_view pastEntriesWhat =
+    "a patch past the entry-text slots, which end where a slot the script writes does not point "
+    "into the level namespace: another patch of the game's data, left out of the lists";
 constexpr std::string_view strayWhat =
     "not a directive, a comment or a blank line: left out of the lists";
 
@@ -108,6 +111,7 @@ class ScriptReader {
     visitScriptDirectives(
         script, [this](const ScriptDirective& directive) { readDirective(directive); },
         [this](const ScriptLine& line) { readStray(line); });
+    requireOurExt();
     if (stopped()) return;
     if (!sawExt_ && !toldNoExt_) fail(1, 1, "the script has no \"%ext\" line naming the file");
     if (!reading_.ended) {
@@ -194,33 +198,38 @@ class ScriptReader {
     }
   }
 
+  /// Patches go to the file the last "%ext" names: a script may patch other files too.
   void readExt(const ScriptDirective& directive) {
     const std::string_view file = directive.argument;
-    const bool ours = equalsAnyCase(file, extFile(profile_));
-    if (sawExt_) {
-      // Patches go to the file the last "%ext" names.
-      inOurFile_ = ours;
-      if (!ours) {
-        leaveOut({directive.firstLine, directive.column},
-                 "\"%ext\" naming another file: the patches after it, up to the next \"%ext\", "
-                 "are left out of the lists");
-      }
+    const ScriptPlace place{directive.firstLine, directive.column};
+    if (!sawExt_) firstExt_ = place;
+    sawExt_ = true;
+    inOurFile_ = equalsAnyCase(file, extFile(profile_));
+    if (inOurFile_) {
+      sawOurExt_ = true;
       return;
     }
-    sawExt_ = true;
-    inOurFile_ = true;
-    if (ours) return;
     for (const EpisodeProfile* other : {&episodeProfile6, &episodeProfile5}) {
-      if (equalsAnyCase(file, extFile(*other))) {
-        fail(directive.firstLine, directive.column,
-             "a script of " + std::string(other->programName) + ", not of " +
-                 std::string(profile_.programName));
-        return;
+      if (!otherEpisodeExt_ && equalsAnyCase(file, extFile(*other))) {
+        otherEpisodeExt_ = place;
+        otherEpisode_ = other;
       }
     }
-    fail(directive.firstLine, directive.column,
-         "not the \"" + std::string(profile_.extLine) + "\" line of " +
-             std::string(profile_.programName));
+    leaveOut(place,
+             "\"%ext\" naming another file: the patches after it, up to an \"%ext\" naming " +
+                 std::string(extFile(profile_)) + ", are left out of the lists");
+  }
+
+  /// A script none of whose "%ext" lines names the profile's file is another file's.
+  void requireOurExt() {
+    if (!sawExt_ || sawOurExt_) return;
+    const ScriptPlace place = otherEpisodeExt_ ? *otherEpisodeExt_ : firstExt_;
+    const std::string what = otherEpisodeExt_
+                                 ? "a script of " + std::string(otherEpisode_->programName) +
+                                       ", not of " + std::string(profile_.programName)
+                                 : "not the \"" + std::string(profile_.extLine) + "\" line of " +
+                                       std::string(profile_.programName);
+    reading_.errors.insert(reading_.errors.begin(), {place.line, place.column, what});
   }
 
   void readOther(const ScriptDirective& directive) {
@@ -354,15 +363,22 @@ class ScriptReader {
 
   /// Turns the bytes written into the tables into the slots' texts. The entry-text table
   /// begins a whole number of slots after the name table, so every slot of either lies a
-  /// multiple of the slot step from the name table's start. The entry slots end at the last
-  /// one whose pointer points into the namespace: what the script writes above it is another
-  /// patch of the game's data.
+  /// multiple of the slot step from the name table's start. The entry slots, taken in order,
+  /// end before the first one the script writes that does not point into the namespace: from
+  /// there on, what it writes is another patch of the game's data (a text above the table, a
+  /// number), however its bytes happen to read as pointers further on.
   void setSlots() {
     const std::size_t step = profile_.pointerSlotStep;
     const std::size_t entryStart = profile_.entryPointerTable - profile_.namePointerTable;
     std::size_t entriesEnd = entryStart;
     for (std::size_t slot = entryStart; slot < table_.size(); slot += step) {
-      if (targetOf(slotBytes(slot))) entriesEnd = slot + step;
+      const auto bytes = slotBytes(slot);
+      if (targetOf(bytes)) {
+        entriesEnd = slot + step;
+      } else if (std::find_if(bytes.begin(), bytes.end(), [](const TableByte* b) { return b; }) !=
+                 bytes.end()) {
+        break;
+      }
     }
     for (std::size_t slot = 0; slot < entriesEnd && slot < table_.size() && !stopped();
          slot += step) {
@@ -377,9 +393,7 @@ class ScriptReader {
       TablePatch& patch = tablePatches_[table_[at].patch];
       if (patch.toldElsewhere) continue;
       patch.toldElsewhere = true;
-      leaveOut(patch.place,
-               "a patch above the last entry-text slot that points into the level namespace: "
-               "another patch of the game's data, left out of the lists");
+      leaveOut(patch.place, std::string(pastEntriesWhat));
     }
   }
 
@@ -449,6 +463,10 @@ class ScriptReader {
   std::unordered_map<std::size_t, std::size_t> textsByOffset_;
   std::size_t leftOutUntold_ = 0;
   bool sawExt_ = false;
+  bool sawOurExt_ = false;
+  ScriptPlace firstExt_;
+  std::optional<ScriptPlace> otherEpisodeExt_;
+  const EpisodeProfile* otherEpisode_ = nullptr;
   bool toldNoExt_ = false;
   bool inOurFile_ = true;
 };
@@ -479,8 +497,11 @@ const EpisodeProfile* scriptEpisode(std::string_view script) {
   std::optional<std::string_view> file;
   visitScriptDirectives(script,
                         [&](const ScriptDirective& directive) {
-                          if (!file && directive.kind == DirectiveKind::Ext)
+                          if (!file && directive.kind == DirectiveKind::Ext &&
+                              (equalsAnyCase(directive.argument, extFile(episodeProfile6)) ||
+                               equalsAnyCase(directive.argument, extFile(episodeProfile5)))) {
                             file = directive.argument;
+                          }
                         },
                         {});
   for (const EpisodeProfile* profile : {&episodeProfile6, &episodeProfile5}) {

@@ -76,8 +76,8 @@ inline constexpr std::uint32_t entrySlotsRead = 1u << 16;
 
 /// Reads a patch script of the profile's episode in every form patch loaders apply (see
 /// splitScriptLines): the bytes it writes into the level namespace and the pointer tables, and
-/// the text each level slot shows. The entry slots end at the last one whose pointer points
-/// into the namespace. Directives other than "%ext", "%patch" and "%end", lines that are none,
+/// the text each level slot shows. The entry slots, in order, end where a slot the script
+/// writes does not point into the namespace. Directives other than "%ext", "%patch" and "%end", lines that are none,
 /// and patches elsewhere (or under an "%ext" naming another file) are told in `leftOut`, never
 /// a reason to refuse the script; a patch that cannot be read is an error only where it may
 /// write into the namespace or the tables.
@@ -87,7 +87,8 @@ ScriptReading readPatchScript(const EpisodeProfile& profile, std::string_view sc
 /// "%end" in any case. A run that stopped before the end of its lists leaves none.
 bool hasEndLine(std::string_view script);
 
-/// The episode whose file the script's first "%ext" line names (in any case), or null.
+/// The episode whose file the script's first "%ext" line naming either episode's file names
+/// (in any case), or null.
 const EpisodeProfile* scriptEpisode(std::string_view script);
 
 /// "level N's entry text" or "level N's name".

@@ -123,6 +123,10 @@ TEST(PatchScriptReaderTest, TellsWhereEachFaultIs) {
       {{ext, text, pointer}, 4, 1, "without \"%end\""},
       {{"%ext VX5", text, pointer, "%end"}, 1, 1, "a script of lvltext5, not of lvltext6"},
       {{"%ext VX7", "%end"}, 1, 1, "not the \"%ext VX6\" line"},
+      {{"%ext EXE", "%patch $10 $00", "%ext vx5", text, "%end"},
+       3,
+       1,
+       "a script of lvltext5, not of lvltext6"},
       {{text, ext, "%end"}, 1, 1, "before the \"%ext\""},
       {{"%end"}, 1, 1, "no \"%ext\""},
       {{ext, "%patch $1EF40 \"x $00", "%end"}, 2, 15, "does not end on its line"},
@@ -138,20 +142,8 @@ TEST(PatchScriptReaderTest, TellsWhereEachFaultIs) {
       {{ext, "%patch $32516 $1E000F40RL", "%end"}, 2, 15, "does not write"},
       {{ext, text, "%patch $32516 $1E000F42RL", "%end"}, 3, 15, "does not write"},
       {{ext, "%patch $1EF40 \"x\"", "%patch $32516 $1E000F40RL", "%end"}, 3, 15, "without its NUL"},
-      // Below the last entry slot that points into the namespace, a slot that does not is a
-      // fault; above it, a patch elsewhere.
-      {{ext, text, "%patch $32516 $20000F40RL", "%patch $3251A $1E000F40RL", "%end"},
-       3,
-       15,
-       "outside the level namespace"},
-      {{ext, text, "%patch $32516 $1D000F40RL", "%patch $3251A $1E000F40RL", "%end"},
-       3,
-       15,
-       "outside the level namespace"},
-      {{ext, text, "%patch $32516 $40 $0F", "%patch $3251A $1E000F40RL", "%end"},
-       3,
-       15,
-       "entry text is set only in part"},
+      {{ext, text, "%patch $324B2 $20000F40RL", "%end"}, 3, 15, "outside the level namespace"},
+      {{ext, text, "%patch $324B2 $1D000F40RL", "%end"}, 3, 15, "outside the level namespace"},
       // A patch that cannot be read is a fault where it starts in the namespace or the tables,
       // or writes into them before its fault.
       {{ext, "%patch $1DFFF $00 $00 $0", "%end"}, 2, 23, "a value is"},
@@ -238,9 +230,12 @@ TEST(PatchScriptReaderTest, ReadsTheLevelTextsOfAModsOwnScript) {
           "2:1 \"%version\"",
           "3:8 a patch that touches neither the level namespace nor the pointer tables",
           "11:1 \"%level.entry\" sets level 2's entry text by its number",
-          "12:8 a patch above the last entry-text slot that points into the level namespace",
-          "13:8 a patch above the last entry-text slot that points into the level namespace",
-          "14:8 a patch above the last entry-text slot that points into the level namespace",
+          "12:8 a patch past the entry-text slots, which end where a slot the script writes does "
+          "not point into the level namespace",
+          "13:8 a patch past the entry-text slots, which end where a slot the script writes does "
+          "not point into the level namespace",
+          "14:8 a patch past the entry-text slots, which end where a slot the script writes does "
+          "not point into the level namespace",
           "15:1 \"%ext\" naming another file",
           "16:8 a patch of another file (see its \"%ext\" line)",
           "18:14 a value is a byte \"$XX\", a word \"$XXXXW\", a long \"$XXXXXXXXL\" or a far "
@@ -250,6 +245,55 @@ TEST(PatchScriptReaderTest, ReadsTheLevelTextsOfAModsOwnScript) {
   EXPECT_TRUE(reading.tabs.empty());
   EXPECT_EQ(scriptEpisode(script), &episodeProfile6);
   EXPECT_TRUE(hasEndLine(script));
+}
+
+// The entry slots, in order, end before the first one the script writes that does not point
+// into the level namespace; what it writes from there on is another patch, whatever its bytes.
+TEST(PatchScriptReaderTest, EntrySlotsEndAtTheFirstThatPointsElsewhere) {
+  struct Case {
+    std::vector<std::string> patches;
+    std::vector<std::string> entries;
+    std::vector<std::size_t> leftOutLines;
+  };
+  const std::string slot1 = "%patch $32516 $1E000F40RL";
+  const std::string slot3 = "%patch $3251E $1E000F40RL";
+  const Case cases[] = {
+      {{slot1, "%patch $3251A $20000F40RL", slot3}, {"a"}, {4, 5}},
+      {{slot1, "%patch $3251A $40 $0F", slot3}, {"a"}, {4, 5}},
+      {{slot1, slot3}, {"a", "-", "a"}, {}},
+      {{"%patch $32516 $00000001L", slot3}, {}, {3, 4}},
+      // A text above the table, and after it bytes that would read as a pointer.
+      {{slot1, "%patch $34516 \"HIGH\" $40 $0F $00 $1E"}, {"a"}, {4}},
+      // A line that sets a slot and writes on past the table's end.
+      {{slot1 + " $00000000L"}, {"a"}, {3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"%ext VX6", "%patch $1EF40 \"a\" $00"};
+    lines.insert(lines.end(), c.patches.begin(), c.patches.end());
+    lines.push_back("%end");
+    const ScriptReading reading = readPatchScript(episodeProfile6, scriptOf(lines));
+    ASSERT_TRUE(reading.readable()) << c.patches.back() << ": " << reading.errors.front().what;
+    EXPECT_EQ(textsOf(reading.entries), c.entries) << c.patches.back();
+    std::vector<std::size_t> leftOutLines;
+    for (const ScriptProblem& problem : reading.leftOut) leftOutLines.push_back(problem.line);
+    EXPECT_EQ(leftOutLines, c.leftOutLines) << c.patches.back();
+  }
+}
+
+// A script may patch other files too: only the patches after an "%ext" naming the episode's
+// file are read, the others told.
+TEST(PatchScriptReaderTest, ReadsOnlyThePatchesOfTheEpisodesFile) {
+  const std::string script =
+      scriptOf({"%ext GAME.EXE", "%patch $1EF40 \"no\" $00", "%Ext Vx6",
+                "%patch $1EF40 \"yes\" $00", "%patch $32516 $1E000F40RL", "%end"});
+  const ScriptReading reading = readPatchScript(episodeProfile6, script);
+  ASSERT_TRUE(reading.readable()) << reading.errors.front().what;
+  EXPECT_EQ(textsOf(reading.entries), std::vector<std::string>{"yes"});
+  EXPECT_EQ(toldOf(reading.leftOut),
+            (std::vector<std::string>{"1:1 \"%ext\" naming another file",
+                                      "2:8 a patch of another file (see its \"%ext\" line)"}));
+  EXPECT_EQ(scriptEpisode(script), &episodeProfile6);
+  EXPECT_EQ(scriptEpisode(scriptOf({"%ext GAME.EXE", "%end"})), nullptr);
 }
 
 // A patch that starts in the level namespace and runs out of it, or the other way, is told
