@@ -277,6 +277,11 @@ QuotedTextHazards quotedTextHazards(std::string_view text) {
 
 std::vector<LoaderHazard> loaderHazards(std::string_view line) {
   std::vector<LoaderHazard> hazards;
+  // Most lines hold none of the bytes loaders misread: they are passed over unparsed.
+  if (line.size() <= longestWholeScriptLine &&
+      line.find_first_of(std::string_view("\t#\\\0", 4)) == std::string_view::npos) {
+    return hazards;
+  }
   const LineReading meant = readPieces(line, Splitting::SpacesAndTabs);
   if (auto tab = tabHazard(line, meant)) hazards.push_back(std::move(*tab));
   if (line.size() > longestWholeScriptLine) {

@@ -1,9 +1,10 @@
 #include "generator/script_warnings.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
-#include <span>
 
 #include "generator/address_texts.h"
 #include "generator/patch_loaders.h"
@@ -19,6 +20,21 @@ bool namesFileOf(const EpisodeProfile& profile, std::string_view argument) {
            return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
          });
 }
+
+/// Warnings found in the order of the script's lines: the first `scriptWarningsKept` are kept,
+/// the rest only counted, so a script with a warning on every line costs no more than that.
+struct Found {
+  std::vector<ScriptProblem> kept;
+  std::size_t untold = 0;
+
+  void add(ScriptProblem problem) {
+    if (kept.size() < scriptWarningsKept) {
+      kept.push_back(std::move(problem));
+    } else {
+      ++untold;
+    }
+  }
+};
 
 /// One byte of the pointer tables as the script leaves it, and the value that wrote it.
 struct TableByte {
@@ -38,7 +54,7 @@ class RoomCheck {
                    std::uint64_t{entrySlotsRead} * profile.pointerSlotStep) {}
 
   /// Takes one directive's writes, as applied in order; tells a text past the room's end.
-  void apply(const ScriptDirective& directive, std::vector<ScriptProblem>& warnings) {
+  void apply(const ScriptDirective& directive, Found& warnings) {
     if (directive.kind == DirectiveKind::Ext)
       inOurFile_ = namesFileOf(profile_, directive.argument);
     if (directive.kind != DirectiveKind::Patch || !inOurFile_) return;
@@ -58,10 +74,10 @@ class RoomCheck {
       }
     }
     if (first) {
-      warnings.push_back({first->line, first->column,
-                          "writes " + std::to_string(past) + (past == 1 ? " byte" : " bytes") +
-                              " past the end of the room for texts ($" + hexText(roomEnd_) +
-                              "), over the game's other data"});
+      warnings.add({first->line, first->column,
+                    "writes " + std::to_string(past) + (past == 1 ? " byte" : " bytes") +
+                        " past the end of the room for texts ($" + hexText(roomEnd_) +
+                        "), over the game's other data"});
     }
   }
 
@@ -106,31 +122,58 @@ class RoomCheck {
 
 std::vector<ScriptProblem> scriptWarnings(const EpisodeProfile& profile, std::string_view script,
                                           const ScriptReading& reading) {
-  const ScriptLines lines = splitScriptLines(script);
-  std::vector<ScriptProblem> warnings;
+  RoomCheck room(profile);
+  Found pastTheRoom;
   // Loaders stop at "%end": what follows it is never read.
-  const auto end = std::find_if(
-      lines.directives.begin(), lines.directives.end(),
-      [](const ScriptDirective& directive) { return directive.kind == DirectiveKind::End; });
-  const std::size_t lastLine = end == lines.directives.end() ? lines.lines.size() : end->firstLine;
-  for (const ScriptLine& line : std::span(lines.lines).first(lastLine)) {
-    for (LoaderHazard& hazard : loaderHazards(line.text)) {
-      warnings.push_back({line.number, hazard.column, std::move(hazard.what)});
+  std::optional<std::size_t> endLine;
+  visitScriptDirectives(script,
+                        [&](const ScriptDirective& directive) {
+                          if (endLine) return;
+                          if (directive.kind == DirectiveKind::End) endLine = directive.firstLine;
+                          room.apply(directive, pastTheRoom);
+                        },
+                        {});
+  Found misread;
+  std::size_t number = 0;
+  for (std::string_view rest = script; !rest.empty() && (!endLine || number < *endLine);) {
+    ++number;
+    const std::size_t lineFeed = rest.find('\n');
+    const bool ended = lineFeed != std::string_view::npos;
+    std::string_view line = rest.substr(0, lineFeed);
+    rest.remove_prefix(ended ? lineFeed + 1 : rest.size());
+    // The line end is the LF with every CR before it; a last line without one has none.
+    while (ended && line.ends_with('\r')) line.remove_suffix(1);
+    for (LoaderHazard& hazard : loaderHazards(line)) {
+      misread.add({number, hazard.column, std::move(hazard.what)});
     }
   }
-  RoomCheck room(profile);
-  for (const ScriptDirective& directive : std::span(lines.directives.begin(), end)) {
-    room.apply(directive, warnings);
-  }
+  // At most one a slot: all kept.
+  std::vector<ScriptProblem> warnings;
   room.slots(SlotTable::Entries, reading.entries.size(), warnings);
   room.slots(SlotTable::Names, reading.names.size(), warnings);
+  for (Found* found : {&misread, &pastTheRoom}) {
+    warnings.insert(warnings.end(), std::make_move_iterator(found->kept.begin()),
+                    std::make_move_iterator(found->kept.end()));
+  }
   std::stable_sort(warnings.begin(), warnings.end(),
                    [](const ScriptProblem& a, const ScriptProblem& b) {
                      return std::pair{a.line, a.column} < std::pair{b.line, b.column};
                    });
+  std::size_t untold = misread.untold + pastTheRoom.untold;
+  // Past the last line a full kind was kept to, its untold warnings would come first.
+  std::size_t toldUpTo = SIZE_MAX;
+  for (const Found* found : {&misread, &pastTheRoom}) {
+    if (found->untold > 0) toldUpTo = std::min(toldUpTo, found->kept.back().line);
+  }
+  const auto past = std::find_if(warnings.begin(), warnings.end(),
+                                 [&](const ScriptProblem& a) { return a.line > toldUpTo; });
+  untold += static_cast<std::size_t>(warnings.end() - past);
+  warnings.erase(past, warnings.end());
   if (warnings.size() > scriptWarningsKept) {
-    const std::size_t untold = warnings.size() - scriptWarningsKept;
+    untold += warnings.size() - scriptWarningsKept;
     warnings.resize(scriptWarningsKept);
+  }
+  if (untold > 0) {
     warnings.push_back({0, 0,
                         "and " + std::to_string(untold) +
                             " more warnings of the script's lines, not told one by one"});
