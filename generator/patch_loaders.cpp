@@ -12,13 +12,6 @@ namespace {
 constexpr std::string_view backslashNSpace = "\\n ";
 constexpr std::size_t addressDigitsAtMost = 8;
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -93,7 +86,7 @@ class PieceReader {
 
   static std::uint64_t value(std::string_view digits) {
     std::uint64_t number = 0;
-    for (const char c : digits) number = number * 16 + static_cast<std::uint64_t>(hexDigit(c));
+    for (const char c : digits) number = number * 16 + static_cast<std::uint64_t>(hexDigitValue(c));
     return number;
   }
 
@@ -105,7 +98,7 @@ class PieceReader {
 
   std::size_t hexDigits() const {
     std::size_t count = 0;
-    while (at_ + count < line_.size() && hexDigit(line_[at_ + count]) >= 0) ++count;
+    while (at_ + count < line_.size() && hexDigitValue(line_[at_ + count]) >= 0) ++count;
     return count;
   }
 

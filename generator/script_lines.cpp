@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <functional>
 
+#include "generator/address_texts.h"
+
 namespace lvltext {
 namespace {
 
 constexpr std::size_t addressDigitsAtMost = 8;
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 char lowerCase(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -136,14 +131,14 @@ class PatchPieces {
 
   std::size_t hexDigitsAt(std::size_t from) const {
     std::size_t count = 0;
-    while (from + count < content_.size() && hexDigit(content_[from + count]) >= 0) ++count;
+    while (from + count < content_.size() && hexDigitValue(content_[from + count]) >= 0) ++count;
     return count;
   }
 
   std::uint64_t hexValue(std::size_t from, std::size_t digits) const {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < digits; ++i) {
-      value = value * 16 + static_cast<std::uint64_t>(hexDigit(content_[from + i]));
+      value = value * 16 + static_cast<std::uint64_t>(hexDigitValue(content_[from + i]));
     }
     return value;
   }
