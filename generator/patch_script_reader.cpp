@@ -506,7 +506,7 @@ const EpisodeProfile* scriptEpisode(std::string_view script) {
 }
 
 std::string noEpisodeNamed(std::string_view scriptName) {
-  return std::string(scriptName) + ": its \"%ext\" line names neither episode's file (" +
+  return std::string(scriptName) + ": no \"%ext\" line of it names either episode's file (" +
          std::string(extFileName(episodeProfile6)) + ", " +
          std::string(extFileName(episodeProfile5)) + "): give the episode, 6 or 5";
 }

@@ -92,7 +92,7 @@ bool hasEndLine(std::string_view script);
 const EpisodeProfile* scriptEpisode(std::string_view script);
 
 /// What a program says of a script it is to read as the episode its "%ext" line names, when
-/// that line names neither episode's file.
+/// none of its "%ext" lines names either episode's file.
 std::string noEpisodeNamed(std::string_view scriptName);
 
 /// "level N's entry text" or "level N's name".
