@@ -20,11 +20,6 @@ bool equalsAnyCase(std::string_view a, std::string_view b) {
          });
 }
 
-/// The file an "%ext" line of the profile names: "VX6".
-std::string_view extFile(const EpisodeProfile& profile) {
-  return profile.extLine.substr(profile.extLine.find(' ') + 1);
-}
-
 /// The column of a directive's argument, which stands on the directive's line after its name.
 std::size_t argumentColumn(const ScriptDirective& directive) {
   return directive.column +
@@ -204,20 +199,20 @@ class ScriptReader {
     const ScriptPlace place{directive.firstLine, directive.column};
     if (!sawExt_) firstExt_ = place;
     sawExt_ = true;
-    inOurFile_ = equalsAnyCase(file, extFile(profile_));
+    inOurFile_ = equalsAnyCase(file, extFileName(profile_));
     if (inOurFile_) {
       sawOurExt_ = true;
       return;
     }
     for (const EpisodeProfile* other : {&episodeProfile6, &episodeProfile5}) {
-      if (!otherEpisodeExt_ && equalsAnyCase(file, extFile(*other))) {
+      if (!otherEpisodeExt_ && equalsAnyCase(file, extFileName(*other))) {
         otherEpisodeExt_ = place;
         otherEpisode_ = other;
       }
     }
     leaveOut(place,
              "\"%ext\" naming another file: the patches after it, up to an \"%ext\" naming " +
-                 std::string(extFile(profile_)) + ", are left out of the lists");
+                 std::string(extFileName(profile_)) + ", are left out of the lists");
   }
 
   /// A script none of whose "%ext" lines names the profile's file is another file's.
@@ -498,16 +493,22 @@ const EpisodeProfile* scriptEpisode(std::string_view script) {
   visitScriptDirectives(script,
                         [&](const ScriptDirective& directive) {
                           if (!file && directive.kind == DirectiveKind::Ext &&
-                              (equalsAnyCase(directive.argument, extFile(episodeProfile6)) ||
-                               equalsAnyCase(directive.argument, extFile(episodeProfile5)))) {
+                              (equalsAnyCase(directive.argument, extFileName(episodeProfile6)) ||
+                               equalsAnyCase(directive.argument, extFileName(episodeProfile5)))) {
                             file = directive.argument;
                           }
                         },
                         {});
   for (const EpisodeProfile* profile : {&episodeProfile6, &episodeProfile5}) {
-    if (file && equalsAnyCase(*file, extFile(*profile))) return profile;
+    if (file && equalsAnyCase(*file, extFileName(*profile))) return profile;
   }
   return nullptr;
+}
+
+std::string noEpisodeNamed(std::string_view scriptName) {
+  return std::string(scriptName) + ": no \"%ext\" line of it names either episode's file (" +
+         std::string(extFileName(episodeProfile6)) + ", " +
+         std::string(extFileName(episodeProfile5)) + "): give the episode, 6 or 5";
 }
 
 std::string slotName(SlotTable table, std::size_t level) {
