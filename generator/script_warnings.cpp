@@ -14,7 +14,7 @@ namespace lvltext {
 namespace {
 
 bool namesFileOf(const EpisodeProfile& profile, std::string_view argument) {
-  const std::string_view file = profile.extLine.substr(profile.extLine.find(' ') + 1);
+  const std::string_view file = extFileName(profile);
   return argument.size() == file.size() &&
          std::equal(argument.begin(), argument.end(), file.begin(), [](char a, char b) {
            return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
