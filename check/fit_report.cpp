@@ -7,6 +7,7 @@
 #include "generator/address_texts.h"
 #include "generator/patch_script_reader.h"
 #include "generator/script_lists.h"
+#include "generator/script_warnings.h"
 #include "generator/text_placement.h"
 #include "textfiles/list_data.h"
 #include "textfiles/memory_file_system.h"
@@ -176,7 +177,7 @@ Holders holdersOf(const Placed& placed, const ListReading& entries, const ListRe
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (!lines[i].isNew) continue;
       storedAt.emplace(lines[i].offset, Holder{ListLine{list, i + 1}, true,
-                                               reading.lines[i].find('\0') != std::string::npos});
+                                               quotedTextHazards(reading.lines[i]).nul});
     }
   }
   Holders holders;
@@ -435,10 +436,10 @@ void warnAboutList(const EpisodeProfile& profile, ListKind list, const PlacedLis
       warnings.back().sharedBy = lists.sharers.of(list)[i];
     };
     if (place.isNew) {
-      if (lines[i].find('#') != std::string::npos) aboutStoredText(WarningKind::HashInText, "#");
-      if (lines[i].find("\\n ") != std::string::npos) {
-        aboutStoredText(WarningKind::BackslashN, "\\n ");
-      }
+      // A text line holds its text in quoted pieces.
+      const QuotedTextHazards hazards = quotedTextHazards(lines[i]);
+      if (hazards.hash) aboutStoredText(WarningKind::HashInText, "#");
+      if (hazards.backslashNSpace) aboutStoredText(WarningKind::BackslashN, "\\n ");
       if (withNul) aboutStoredText(WarningKind::NulInText, std::string(1, '\0'));
     } else if (withNul) {
       warnings.push_back(warningAbout(WarningKind::NulInText, list, i + 1));
@@ -530,35 +531,45 @@ EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem
   const ListReading entries = readList(fileSystem, profile.entryListFile);
   const ListReading names = readList(fileSystem, profile.nameListFile);
   WholeFile script = readWholeFile(fileSystem, profile.patchScriptFile, largestScript);
-  std::optional<std::string> scriptBytes;
-  if (script.present && !script.tooLarge && script.failure.empty()) {
-    scriptBytes = std::move(script.bytes);
-  }
   if (entries.present || names.present || !script.present) {
+    std::optional<std::string> scriptBytes;
+    if (script.present && !script.tooLarge && script.failure.empty()) {
+      scriptBytes = std::move(script.bytes);
+    }
     return checkLists(profile, entries, names, scriptBytes, script.foundName);
   }
   // A script alone: the report is of the lists that give it back.
+  return checkScript(profile, script);
+}
+
+EpisodeReport checkScript(const EpisodeProfile& profile, const WholeFile& script) {
   EpisodeReport report;
   report.profile = &profile;
   report.readFromScript = true;
   report.scriptFoundName = script.foundName;
-  if (!scriptBytes) {
+  if (!script.present || script.tooLarge || !script.failure.empty()) {
     report.scriptErrors.push_back({0, 0,
                                    script.tooLarge
                                        ? "larger than any patch script of the programs: not read"
-                                       : "cannot be read: " + script.failure});
+                                   : script.present ? "cannot be read: " + script.failure
+                                                    : "cannot be read: it cannot be opened"});
     return report;
   }
-  const ScriptReading reading = readPatchScript(profile, *scriptBytes);
+  const ScriptReading reading = readPatchScript(profile, script.bytes);
   if (!reading.readable()) {
     report.scriptErrors = reading.errors;
     return report;
   }
   const ScriptLists lists = listsFromScript(reading);
-  report =
-      checkLists(profile, listOfLines(profile.entryListFile, lists.entryLines),
-                 listOfLines(profile.nameListFile, lists.nameLines), scriptBytes, script.foundName);
+  report = checkLists(profile, listOfLines(profile.entryListFile, lists.entryLines),
+                      listOfLines(profile.nameListFile, lists.nameLines), script.bytes,
+                      script.foundName);
   report.readFromScript = true;
+  report.scriptNotes = reading.leftOut;
+  if (report.script != ScriptState::Current) {
+    report.scriptLinesChecked = true;
+    report.scriptWarnings = scriptWarnings(profile, script.bytes, reading);
+  }
   return report;
 }
 

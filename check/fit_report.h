@@ -8,7 +8,9 @@
 
 #include "generator/episode_profile.h"
 #include "generator/generator_run.h"
+#include "generator/patch_loaders.h"
 #include "generator/patch_script_reader.h"
+#include "generator/program_script.h"
 #include "textfiles/file_system.h"
 
 namespace lvltext {
@@ -155,6 +157,16 @@ struct EpisodeReport {
   /// When the report would be read from the script and the script cannot be read: why, and
   /// there is no report.
   std::vector<ScriptProblem> scriptErrors;
+  /// When the report is read from the script: what the lists leave out of it, and where.
+  std::vector<ScriptProblem> scriptNotes;
+  /// True when the script was named (lvltext-check --script): it is not the program's own
+  /// file, and stands for the lists whatever lists lie beside it.
+  bool scriptNamed = false;
+  /// True when the report is read from a script that is not what the program writes from the
+  /// lists it gives: its own lines are then looked at as patch loaders read them.
+  bool scriptLinesChecked = false;
+  /// What patch loaders misread in the script's own lines, and what of it breaks the game.
+  std::vector<ScriptProblem> scriptWarnings;
 
   bool fits() const { return outcome == RunOutcome::Completed; }
 };
@@ -163,9 +175,6 @@ struct EpisodeReport {
 inline constexpr std::size_t placingLimit = 1024 * 1024;
 /// Levels listed at most.
 inline constexpr std::size_t listedLevels = 1000;
-/// Some patch loaders read a script line into 256 bytes that must hold its CR too: a line of
-/// more bytes than this before its CR LF is never read whole, and they never end reading.
-inline constexpr std::size_t longestWholeScriptLine = 254;
 
 /// Checks the lists' lines as the episode's program would handle them; `script` is the bytes
 /// of the patch script found on disk, if any, under `scriptFoundName`.
@@ -177,14 +186,15 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
 /// the lists that lvltext-lists would write from the script. Writes no file.
 EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem);
 
+/// Checks the lists that lvltext-lists would write from `script`, found as `script.foundName`:
+/// the report is of those lists, with what they leave out of the script in `scriptNotes`; a
+/// script that cannot be read gives only `scriptErrors`.
+EpisodeReport checkScript(const EpisodeProfile& profile, const WholeFile& script);
+
 /// The list called `name` as a program reads it from the file that holds exactly `lines`.
 ListReading listOfLines(std::string_view name, const std::vector<std::string>& lines);
 
 /// The patch script the program writes from these lists, and its outcome.
-struct ProgramScript {
-  RunOutcome outcome;
-  std::string script;
-};
 ProgramScript programScript(const EpisodeProfile& profile, const ListReading& entries,
                             const ListReading& names);
 

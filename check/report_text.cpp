@@ -123,10 +123,17 @@ std::string bar(std::size_t used, std::size_t room) {
 std::string scriptLine(const EpisodeReport& report) {
   const std::string standardName(report.profile->patchScriptFile);
   std::string shown = standardName;
-  if (report.scriptFoundName != standardName) {
+  const std::string program(report.profile->programName);
+  if (report.scriptNamed) {
+    // A script of its own name holds what the program writes, and may hold more.
+    shown = printable(report.scriptFoundName);
+    if (report.script == ScriptState::Stale) {
+      return shown + ": complete; it holds more than, or other than, what " + program +
+             " writes from these lists";
+    }
+  } else if (report.scriptFoundName != standardName) {
     shown += " (found as " + printable(report.scriptFoundName) + ")";
   }
-  const std::string program(report.profile->programName);
   switch (report.script) {
     case ScriptState::Missing:
       return standardName + ": not there; " + program + " writes it";
@@ -239,8 +246,9 @@ std::string verdictLine(const EpisodeReport& report) {
            printable(failed.failure);
   }
   std::string verdict = report.fits() ? "The texts fit" : "The texts do not fit";
-  if (!report.warnings.empty()) {
-    verdict += ", with " + plural(report.warnings.size(), "warning", "warnings") + " above";
+  if (const std::size_t warnings = report.warnings.size() + report.scriptWarnings.size();
+      warnings > 0) {
+    verdict += ", with " + plural(warnings, "warning", "warnings") + " above";
   }
   return verdict + (report.fits() ? ": " + program + " writes a complete patch script."
                                   : ": " + program +
@@ -252,9 +260,15 @@ std::string reportText(const EpisodeReport& report, ShowingBytes showing) {
   const EpisodeProfile& profile = *report.profile;
   std::string out = "Episode " + std::string(1, profile.extLine.back()) + " (" +
                     std::string(profile.programName) + ")\n";
-  if (report.readFromScript) {
+  if (report.scriptNamed) {
+    out += "Read from " + printable(report.scriptFoundName) +
+           ", as the lists lvltext-lists would write\n";
+  } else if (report.readFromScript) {
     out += "No lists here: read from " + printable(report.scriptFoundName) +
            ", as the lists lvltext-lists would write\n";
+  }
+  for (const ScriptProblem& note : report.scriptNotes) {
+    out += describeProblem(printable(report.scriptFoundName), note) + "\n";
   }
   for (const ListSummary* list : {&report.entries, &report.names}) {
     if (list->present && list->foundName != list->expectedName) {
@@ -313,7 +327,8 @@ std::string reportText(const EpisodeReport& report, ShowingBytes showing) {
     }
   }
 
-  if (!report.warnings.empty()) {
+  const std::size_t warnings = report.warnings.size() + report.scriptWarnings.size();
+  if (warnings > 0) {
     out += "Warnings\n";
     const std::size_t shown = std::min(report.warnings.size(), listedWarnings);
     for (const Warning& warning : std::span(report.warnings).first(shown)) {
@@ -323,9 +338,13 @@ std::string reportText(const EpisodeReport& report, ShowingBytes showing) {
       }
       out += ": " + warningMessage(report, warning, showing) + "\n";
     }
-    if (shown < report.warnings.size()) {
+    const std::size_t scriptShown = std::min(report.scriptWarnings.size(), listedWarnings - shown);
+    for (const ScriptProblem& problem : std::span(report.scriptWarnings).first(scriptShown)) {
+      out += "  " + printable(describeProblem(report.scriptFoundName, problem)) + "\n";
+    }
+    if (shown + scriptShown < warnings) {
       out += "  ... and " +
-             plural(report.warnings.size() - shown, "more warning", "more warnings") +
+             plural(warnings - shown - scriptShown, "more warning", "more warnings") +
              ", not listed\n";
     }
   }

@@ -30,6 +30,15 @@ class HexText {
 /// `value` as HexText gives it, as a string.
 std::string hexText(std::uint64_t value);
 
+/// The value of a hexadecimal digit in either case, or -1 for any other byte: how scripts are
+/// read back.
+constexpr int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 /// The offset in upper-case hexadecimal, padded with "0" to at least three characters.
 std::string offsetText(std::uint64_t offset);
 
