@@ -249,37 +249,50 @@ class ScriptReader {
     leaveOut(place, named + ": a directive the lists do not hold, left out of them");
   }
 
-  void readPatch(const ScriptDirective& directive) {
-    if (!sawExt_ && !toldNoExt_) {
-      toldNoExt_ = true;
-      fail(directive.firstLine, directive.column,
-           "\"%patch\" before the \"%ext\" line that names the file");
+  /// Whether a patch may write into the namespace or the tables: where it starts, or by what
+  /// could be read of it.
+  bool reaches(const ScriptDirective& directive) const {
+    if (!directive.address || regionOf(*directive.address) != Region::Elsewhere) return true;
+    for (const PatchWrite& write : directive.writes) {
+      for (std::uint64_t at = write.address; at < write.end(); ++at) {
+        if (regionOf(at) != Region::Elsewhere) return true;
+      }
     }
+    return false;
+  }
+
+  void readPatch(const ScriptDirective& directive) {
     const ScriptPlace place = directive.address
                                   ? directive.addressPlace
                                   : ScriptPlace{directive.firstLine, directive.column};
+    if (!sawExt_) {
+      if (!reaches(directive)) {
+        leaveOut(place,
+                 "a patch before the \"%ext\" line that names the file: left out of the lists");
+        return;
+      }
+      if (!toldNoExt_) {
+        toldNoExt_ = true;
+        fail(directive.firstLine, directive.column,
+             "\"%patch\" before the \"%ext\" line that names the file");
+      }
+    }
     if (!inOurFile_) {
       leaveOut(place, "a patch of another file (see its \"%ext\" line): left out of the lists");
       return;
     }
     if (directive.fault) {
       // A patch that cannot be read whole stops the reading only where what it writes may
-      // reach the level namespace or the tables: where it starts, or by what could be read.
-      bool reaches = !directive.address || regionOf(*directive.address) != Region::Elsewhere;
-      for (const PatchWrite& write : directive.writes) {
-        for (std::uint64_t at = write.address; at < write.end() && !reaches; ++at) {
-          reaches = regionOf(at) != Region::Elsewhere;
-        }
-      }
-      if (reaches) {
+      // reach the level namespace or the tables.
+      if (reaches(directive)) {
         fail(directive.fault->place.line, directive.fault->place.column, directive.fault->what);
+        keepWrites(directive, place);
       } else {
         leaveOut(directive.fault->place,
                  directive.fault->what +
                      ": a patch outside the level namespace and the pointer tables, left out of "
                      "the lists unread");
       }
-      if (reaches) keepWrites(directive, place);
       return;
     }
     const auto [inside, outside] = keepWrites(directive, place);

@@ -281,17 +281,18 @@ TEST(PatchScriptReaderTest, EntrySlotsEndAtTheFirstThatPointsElsewhere) {
 }
 
 // A script may patch other files too: only the patches after an "%ext" naming the episode's
-// file are read, the others told.
+// file are read, the others told, as is one before any "%ext" that writes elsewhere.
 TEST(PatchScriptReaderTest, ReadsOnlyThePatchesOfTheEpisodesFile) {
   const std::string script =
-      scriptOf({"%ext GAME.EXE", "%patch $1EF40 \"no\" $00", "%Ext Vx6",
+      scriptOf({"%patch $10 $00", "%ext GAME.EXE", "%patch $1EF40 \"no\" $00", "%Ext Vx6",
                 "%patch $1EF40 \"yes\" $00", "%patch $32516 $1E000F40RL", "%end"});
   const ScriptReading reading = readPatchScript(episodeProfile6, script);
   ASSERT_TRUE(reading.readable()) << reading.errors.front().what;
   EXPECT_EQ(textsOf(reading.entries), std::vector<std::string>{"yes"});
   EXPECT_EQ(toldOf(reading.leftOut),
-            (std::vector<std::string>{"1:1 \"%ext\" naming another file",
-                                      "2:8 a patch of another file (see its \"%ext\" line)"}));
+            (std::vector<std::string>{"1:8 a patch before the \"%ext\" line that names the file",
+                                      "2:1 \"%ext\" naming another file",
+                                      "3:8 a patch of another file (see its \"%ext\" line)"}));
   EXPECT_EQ(scriptEpisode(script), &episodeProfile6);
   EXPECT_EQ(scriptEpisode(scriptOf({"%ext GAME.EXE", "%end"})), nullptr);
 }
