@@ -206,7 +206,8 @@ std::string reportJson(const std::vector<EpisodeReport>& reports) {
 
 namespace {}  // namespace
 
-std::string scriptListsJson(const ScriptReading& reading, const ScriptLists& lists) {
+std::string scriptListsJson(const ScriptReading& reading, const ScriptLists& lists,
+                            const std::vector<LevelWarning>& warnings) {
   Json all;
   all["readable"] = reading.readable();
   all["ended"] = reading.ended;
@@ -234,6 +235,19 @@ std::string scriptListsJson(const ScriptReading& reading, const ScriptLists& lis
                      {"what", note.what}});
   }
   all["notes"] = std::move(notes);
+  Json lineWarnings = Json::array();
+  for (const LevelWarning& warning : warnings) {
+    Json levels = Json::array();
+    for (const LevelOfList& level : warning.levels) {
+      levels.push_back({{"list", slotTableOf(level.table)}, {"level", level.level}});
+    }
+    lineWarnings.push_back({{"line", warning.problem.line},
+                            {"column", warning.problem.column},
+                            {"what", printable(warning.problem.what)},
+                            {"toDo", warning.toDo},
+                            {"levels", std::move(levels)}});
+  }
+  all["warnings"] = std::move(lineWarnings);
   return all.dump(2, ' ', true) + "\n";
 }
 

@@ -5,6 +5,7 @@
 
 #include "check/fit_report.h"
 #include "generator/script_lists.h"
+#include "generator/script_warning_levels.h"
 
 namespace lvltext {
 
@@ -16,7 +17,10 @@ std::string reportJson(const std::vector<EpisodeReport>& reports);
 /// A patch script read back, as JSON in ASCII: the list lines lvltext-lists writes from it
 /// ("entries", "names"; each as "hex" and "text", with the script line that set its slot), every
 /// problem with its line and column ("fatal" when the script cannot be read; lvltext-lists then
-/// writes no list) and the notes on texts a list cannot hold as they are.
-std::string scriptListsJson(const ScriptReading& reading, const ScriptLists& lists);
+/// writes no list), the notes on texts a list cannot hold as they are, and the warnings on the
+/// script's own lines ("warnings": each with its place, "what", "toDo" and the "levels" its line
+/// concerns, as {"list", "level"}).
+std::string scriptListsJson(const ScriptReading& reading, const ScriptLists& lists,
+                            const std::vector<LevelWarning>& warnings);
 
 }  // namespace lvltext

@@ -444,7 +444,7 @@ class ScriptReader {
     }
     auto& slots = isEntry ? reading_.entries : reading_.names;
     if (slots.size() <= index) slots.resize(index + 1);
-    slots[index] = SlotText{content_.substr(*start, known->second - *start), last->line};
+    slots[index] = SlotText{content_.substr(*start, known->second - *start), last->line, *start};
   }
 
   /// Where the text at `start` ends: its NUL byte, or `window_` when a byte before that was

@@ -35,6 +35,8 @@ struct SlotText {
   std::string shown;
   /// The script line that set the slot's pointer.
   std::size_t line = 0;
+  /// Where the text starts, counted in bytes from the level namespace's start.
+  std::size_t start = 0;
 
   bool operator==(const SlotText&) const = default;
 };

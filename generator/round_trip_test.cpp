@@ -75,7 +75,7 @@ class ListMaker {
 /// What each slot shows, read back from the script.
 std::vector<std::optional<SlotText>> shownWithoutLines(std::vector<std::optional<SlotText>> slots) {
   for (auto& slot : slots) {
-    if (slot) slot->line = 0;
+    if (slot) slot->line = slot->start = 0;
   }
   return slots;
 }

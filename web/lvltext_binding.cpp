@@ -13,6 +13,7 @@
 #include "generator/episode_profile.h"
 #include "generator/patch_script_reader.h"
 #include "generator/script_lists.h"
+#include "generator/script_warning_levels.h"
 #include "textfiles/list_data.h"
 #include "textfiles/memory_file_system.h"
 
@@ -85,10 +86,13 @@ val listFileFor(const std::string& lines) {
 }
 
 /// The levels of a patch script of these bytes, as JSON (scriptListsJson): the lists that
-/// lvltext-lists would write from it and what could not be taken, with line and column.
+/// lvltext-lists would write from it, what could not be taken, and the warnings on its own
+/// lines that lvltext-check --script gives, with line and column.
 std::string readScriptFor(const std::string& bytes, int episode) {
-  const ScriptReading reading = readPatchScript(profileOf(episode), bytes);
-  return scriptListsJson(reading, listsFromScript(reading));
+  const EpisodeProfile& profile = profileOf(episode);
+  const ScriptReading reading = readPatchScript(profile, bytes);
+  const ScriptLists lists = listsFromScript(reading);
+  return scriptListsJson(reading, lists, scriptWarningsByLevel(profile, bytes, reading, lists));
 }
 
 val profileFor(int episode) {
