@@ -141,8 +141,9 @@ const PageFiles = (() => {
     }
 
     /// Reads a patch script as the levels it sets: `target` holds the rows of each list, as the
-    /// lists lvltext-lists writes from it, with what the script could not give beside the rows it
-    /// concerns (and, of no row, in `told`). A script that cannot be read gives `refused`, the
+    /// lists lvltext-lists writes from it, with what the script could not give and the warnings
+    /// on its own lines (`warnings` counts them) beside the rows they concern (and, of no row, in
+    /// `told`). A script that cannot be read gives `refused`, the
     /// messages that say why.
     async function readScript(file, episode) {
       const name = file.name;
@@ -188,13 +189,21 @@ const PageFiles = (() => {
         if (problem.level === null) told.push(text);
         else beside(problem.list, problem.level, text);
       }
+      // What patch loaders read otherwise in the script's own lines, or what breaks the game,
+      // stands beside each level its line concerns, with what to do.
+      for (const warning of read.warnings) {
+        const text = `${scriptPlace(name, warning)}: ${warning.what}.${warning.toDo ? ` ${warning.toDo}` : ''}`;
+        if (warning.levels.length === 0) told.push(text);
+        for (const { list, level } of warning.levels) beside(list, level, text);
+      }
       for (const note of read.notes) {
         // A slot the script does not set is a line the list holds only to reach a later one; the
         // page says so beside it already.
         if (read[note.list][note.level - 1] && read[note.list][note.level - 1].scriptLine === null) continue;
         for (let level = note.level; level <= note.lastLevel; level++) beside(note.list, level, `From ${name}: ${note.what}.`);
       }
-      return { target, told, bytes, entryLines: read.entries.length, nameLines: read.names.length };
+      return { target, told, bytes, entryLines: read.entries.length, nameLines: read.names.length,
+               warnings: read.warnings.length };
     }
 
     /// The episode whose file `name` is, as the programs find it in any case, and which file.

@@ -601,6 +601,11 @@
     messages.unshift(`Opened ${name} as ${wanted.patchScriptFile}: ${plural(count, 'level')} ` +
                      `(${plural(read.entryLines, 'entry text line')}, ${plural(read.nameLines, 'name line')}), ` +
                      `a piece of work of its own.${kept ? ` ${kept}` : ''}`);
+    if (read.warnings > 0) {
+      messages.push(`${name} holds lines that patch loaders read otherwise than they were meant, or that break ` +
+                    `the game: ${plural(read.warnings, 'warning')}, beside the levels they concern or below, each ` +
+                    'with its line and column and what to change in the script.');
+    }
     showMessages([...messages, ...told], false, [wayBack()]);
     return [{ name, bytes }];
   }

@@ -248,3 +248,47 @@ test('a script dropped or found in a folder opens as one chosen does; lists besi
     await context.close();
   }
 });
+
+test('a script the programs did not write is warned of on its own lines, in lvltext-check\'s words, beside the levels they concern', async () => {
+  const cases = [
+    // hazard, lines replaced, where the warning of each line stands: the fields beside which it
+    // stands, or none for the opening message
+    ['none: the program\'s own script', {}, {}],
+    ['a TAB where pieces are split',
+      { 2: '%version\t1.4', 6: '%patch $1EF63\t"luck" $00' }, { 2: [], 6: ['entries-4'] }],
+    ['a line of 255 bytes or more', { 10: `%patch $3251A $1E000F4CRL #${'x'.repeat(240)}` }, { 10: ['entries-2'] }],
+    // Line 5 writes the entry text of level 2 and, inside it, level 1's name.
+    ['# inside a quoted piece', { 5: '%patch $1EF4C "Good luck in the cave#" $00' }, { 5: ['entries-2', 'names-1'] }],
+    ['\\n followed by a space', { 16: '%patch $1EF68 "D\\n p" $0A "Pit" $00' }, { 16: ['names-2', 'names-3'] }],
+    ['a NUL in a text', { 6: '%patch $1EF63 "lu\0k" $00' }, { 6: ['entries-4'] }],
+    ['a text written past the room\'s end',
+      { 12: '%patch $32522 $1F0004C0RL', 13: '%patch $1F4C0 "Far down the shaft" $00' }, { 13: ['entries-4'] }],
+    ['a slot pointing past the room',
+      { 12: '%patch $32522 $1F0004D0RL', 13: '%patch $1F4D0 "Gone" $00' }, { 12: ['entries-4'], 13: ['entries-4'] }],
+  ];
+  for (const [hazard, replaced, where] of cases) {
+    const file = fileOf('Q6PATCHFILE.TXT', workedWith(replaced));
+    const { stdout } = runProgram('lvltext-check', path.dirname(file), ['--json', '--script', file]);
+    const checked = JSON.parse(stdout).episodes[0].scriptWarnings || [];
+    assert.deepEqual(checked.map((warning) => String(warning.line)), Object.keys(where), hazard);
+
+    const page = await openPage(browser);
+    const said = await choose(page, [file]);
+    const beside = await notesBeside(page);
+    for (const warning of checked) {
+      // The check's words, then what to do.
+      const words = new RegExp(`Q6PATCHFILE\\.TXT line ${warning.line}, column ${warning.column}: ` +
+                               `${warning.what.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\. [A-Z][^.]*(\\.[^.]+)*\\.`);
+      const fields = where[warning.line];
+      if (fields.length === 0) assert.match(said, words, hazard);
+      for (const field of fields) {
+        assert.ok((beside[field] || []).some((note) => words.test(note)), `${hazard}: ${field} ${JSON.stringify(beside)}`);
+      }
+    }
+    assert.deepEqual(Object.keys(beside).sort(), [...new Set(Object.values(where).flat())].sort(), hazard);
+    if (checked.length > 0) assert.match(said, new RegExp(`: ${checked.length} warnings?, beside the levels`), hazard);
+    else assert.doesNotMatch(said, /warning/, hazard);
+    assert.deepEqual(page.errors, [], hazard);
+    await page.context().close();
+  }
+});
