@@ -1,8 +1,10 @@
-// The modder's files, without a browser: what a set of files is taken for, and lists read or
-// refused with a message that says why.
+// The modder's files, without a browser: what a set of files is taken for, lists read or
+// refused with a message that says why, and where a script's warnings stand.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { unit, fakeLvltext, fakeFile, fakeFolder, textOf } from './fakes.mjs';
+
+const { scriptNotes } = unit('work');
 
 const PageFiles = unit('files');
 const files = PageFiles.create(fakeLvltext);
@@ -55,4 +57,29 @@ test('a folder is read as its files, with each one\'s size and time', async () =
   const { files: found, seen } = await PageFiles.readFolder(folder.handle);
   assert.deepEqual(found.map((file) => file.name), ['6ENTER.TXT', 'notes.txt']);
   assert.deepEqual(seen.get('notes.txt'), { size: 5, lastModified: 1001 });
+});
+
+test('each warning on a script\'s own lines stands beside every level its line concerns, else with the opening message', async () => {
+  const level = (text) => ({ hex: Buffer.from(text, 'latin1').toString('hex'), text, scriptLine: 9 });
+  const warning = (line, what, toDo, levels) => ({ line, column: 3, what, toDo, levels });
+  // What the compiled code gives for a script whose line 5 writes level 2's entry text and
+  // level 1's name, whose line 2 concerns no level, and past whose warnings more were counted.
+  const read = {
+    readable: true, ended: true, problems: [], notes: [],
+    entries: [level('Hello'), level('Good luck')], names: [level('luck')],
+    warnings: [
+      warning(2, 'a TAB inside "%version<09>1.4"', 'Put a space in place of the TAB.', []),
+      warning(5, 'a # inside a quoted piece', 'Write the # as $23 outside the quotes.',
+        [{ list: 'entries', level: 2 }, { list: 'names', level: 1 }]),
+      { line: 0, column: 0, what: 'and 3 more warnings of the script\'s lines, not told one by one', toDo: '', levels: [] },
+    ],
+  };
+  const files = PageFiles.create({ ...fakeLvltext, readScript: () => JSON.stringify(read) });
+  const { target, told, warnings } = await files.readScript(fakeFile('mod.txt', '%ext VX6\r\n%end\r\n'), 6);
+  const beside = (list, index) => scriptNotes.get(target[list].rows[index]) || [];
+  const hash = 'mod.txt line 5, column 3: a # inside a quoted piece. Write the # as $23 outside the quotes.';
+  assert.deepEqual([beside('entries', 0), beside('entries', 1), beside('names', 0)], [[], [hash], [hash]]);
+  assert.deepEqual(told, ['mod.txt line 2, column 3: a TAB inside "%version<09>1.4". Put a space in place of the TAB.',
+                          'mod.txt: and 3 more warnings of the script\'s lines, not told one by one.']);
+  assert.equal(warnings, 3);
 });
