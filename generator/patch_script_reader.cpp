@@ -82,8 +82,8 @@ constexpr std::string_view partlyElsewhereWhat =
     "of the lists, and only its bytes inside them are read";
 
 constexpr std::string_view pastEntriesWhat =
-    "a patch past the entry-text slots, which end where a slot the script writes does not point "
-    "into the level namespace: another patch of the game's data, left out of the lists";
+    "a patch past the entry-text slots, which end at the last one that points into the level "
+    "namespace: another patch of the game's data, left out of the lists";
 constexpr std::string_view strayWhat =
     "not a directive, a comment or a blank line: left out of the lists";
 
@@ -358,6 +358,11 @@ class ScriptReader {
     return bytes;
   }
 
+  static bool anyWritten(const std::array<const TableByte*, 4>& bytes) {
+    return std::find_if(bytes.begin(), bytes.end(), [](const TableByte* b) { return b; }) !=
+           bytes.end();
+  }
+
   /// Where a slot of these bytes points, counted from the namespace's start; none when it is
   /// set only in part or points outside the namespace.
   std::optional<std::size_t> targetOf(const std::array<const TableByte*, 4>& bytes) const {
@@ -371,30 +376,29 @@ class ScriptReader {
 
   /// Turns the bytes written into the tables into the slots' texts. The entry-text table
   /// begins a whole number of slots after the name table, so every slot of either lies a
-  /// multiple of the slot step from the name table's start. The entry slots, taken in order,
-  /// end before the first one the script writes that does not point into the namespace: from
-  /// there on, what it writes is another patch of the game's data (a text above the table, a
-  /// number), however its bytes happen to read as pointers further on.
+  /// multiple of the slot step from the name table's start. The entry slots end at the last
+  /// one, in order, that points into the namespace; two slots in a row that the script writes
+  /// and that do not (a text or numbers above the table) end the table before them, however
+  /// bytes further on happen to read as pointers. A single such slot among good ones is a fault.
   void setSlots() {
     const std::size_t step = profile_.pointerSlotStep;
     const std::size_t entryStart = profile_.entryPointerTable - profile_.namePointerTable;
     std::size_t entriesEnd = entryStart;
+    bool lastWrittenPointsElsewhere = false;
     for (std::size_t slot = entryStart; slot < table_.size(); slot += step) {
       const auto bytes = slotBytes(slot);
       if (targetOf(bytes)) {
         entriesEnd = slot + step;
-      } else if (std::find_if(bytes.begin(), bytes.end(), [](const TableByte* b) { return b; }) !=
-                 bytes.end()) {
-        break;
+        lastWrittenPointsElsewhere = false;
+      } else if (anyWritten(bytes)) {
+        if (lastWrittenPointsElsewhere) break;
+        lastWrittenPointsElsewhere = true;
       }
     }
     for (std::size_t slot = 0; slot < entriesEnd && slot < table_.size() && !stopped();
          slot += step) {
       const auto bytes = slotBytes(slot);
-      if (std::find_if(bytes.begin(), bytes.end(), [](const TableByte* b) { return b; }) !=
-          bytes.end()) {
-        setSlot(slot, bytes);
-      }
+      if (anyWritten(bytes)) setSlot(slot, bytes);
     }
     for (std::size_t at = entriesEnd; at < table_.size(); ++at) {
       if (!table_[at].written) continue;

@@ -78,11 +78,12 @@ inline constexpr std::uint32_t entrySlotsRead = 1u << 16;
 
 /// Reads a patch script of the profile's episode in every form patch loaders apply (see
 /// splitScriptLines): the bytes it writes into the level namespace and the pointer tables, and
-/// the text each level slot shows. The entry slots, in order, end where a slot the script
-/// writes does not point into the namespace. Directives other than "%ext", "%patch" and "%end",
-/// lines that are none, and patches elsewhere (or under an "%ext" naming another file) are told in
-/// `leftOut`, never a reason to refuse the script; a patch that cannot be read is an error only
-/// where it may write into the namespace or the tables.
+/// the text each level slot shows. The entry slots end at the last one, in order, that points
+/// into the namespace, before any two slots in a row that the script writes and that do not.
+/// Directives other than "%ext", "%patch" and "%end", lines that are none, and patches elsewhere
+/// (or under an "%ext" naming another file) are told in `leftOut`, never a reason to refuse the
+/// script; a patch that cannot be read is an error only where it may write into the namespace or
+/// the tables.
 ScriptReading readPatchScript(const EpisodeProfile& profile, std::string_view script);
 
 /// True when the script has its "%end" line, read as `readPatchScript` reads it: a directive

@@ -185,12 +185,12 @@ TEST(PatchScriptReaderTest, TellsWhatTheListsLeaveOut) {
   EXPECT_NE(reading.leftOut[2].what.find("after \"%end\""), std::string::npos);
 }
 
-/// The line and the start of the message of each thing left out, "line: what".
+/// The place and the message up to its first colon or comma of each thing left out.
 std::vector<std::string> toldOf(const std::vector<ScriptProblem>& problems) {
   std::vector<std::string> told;
   for (const ScriptProblem& problem : problems) {
     told.push_back(std::to_string(problem.line) + ":" + std::to_string(problem.column) + " " +
-                   problem.what.substr(0, problem.what.find(':')));
+                   problem.what.substr(0, problem.what.find_first_of(":,")));
   }
   return told;
 }
@@ -224,22 +224,15 @@ TEST(PatchScriptReaderTest, ReadsTheLevelTextsOfAModsOwnScript) {
   EXPECT_TRUE(reading.ended);
   EXPECT_EQ(textsOf(reading.entries), (std::vector<std::string>{"Hi_you", "you"}));
   EXPECT_EQ(textsOf(reading.names), std::vector<std::string>{"Hi_you"});
-  EXPECT_EQ(
-      toldOf(reading.leftOut),
-      (std::vector<std::string>{
-          "2:1 \"%version\"",
-          "3:8 a patch that touches neither the level namespace nor the pointer tables",
-          "11:1 \"%level.entry\" sets level 2's entry text by its number",
-          "12:8 a patch past the entry-text slots, which end where a slot the script writes does "
-          "not point into the level namespace",
-          "13:8 a patch past the entry-text slots, which end where a slot the script writes does "
-          "not point into the level namespace",
-          "14:8 a patch past the entry-text slots, which end where a slot the script writes does "
-          "not point into the level namespace",
-          "15:1 \"%ext\" naming another file",
-          "16:8 a patch of another file (see its \"%ext\" line)",
-          "18:14 a value is a byte \"$XX\", a word \"$XXXXW\", a long \"$XXXXXXXXL\" or a far "
-          "pointer \"$SSSSOOOORL\", with two hexadecimal digits for each byte"}));
+  EXPECT_EQ(toldOf(reading.leftOut),
+            (std::vector<std::string>{
+                "2:1 \"%version\"",
+                "3:8 a patch that touches neither the level namespace nor the pointer tables",
+                "11:1 \"%level.entry\" sets level 2's entry text by its number",
+                "12:8 a patch past the entry-text slots", "13:8 a patch past the entry-text slots",
+                "14:8 a patch past the entry-text slots", "15:1 \"%ext\" naming another file",
+                "16:8 a patch of another file (see its \"%ext\" line)",
+                "18:14 a value is a byte \"$XX\""}));
   EXPECT_EQ(reading.leftOut[2].table, SlotTable::Entries);
   EXPECT_EQ(reading.leftOut[2].level, 2u);
   EXPECT_TRUE(reading.tabs.empty());
@@ -247,31 +240,47 @@ TEST(PatchScriptReaderTest, ReadsTheLevelTextsOfAModsOwnScript) {
   EXPECT_TRUE(hasEndLine(script));
 }
 
-// The entry slots, in order, end before the first one the script writes that does not point
-// into the level namespace; what it writes from there on is another patch, whatever its bytes.
-TEST(PatchScriptReaderTest, EntrySlotsEndAtTheFirstThatPointsElsewhere) {
+// The entry slots end at the last one, in order, that points into the level namespace; two
+// slots in a row that the script writes and that point elsewhere end the table before them,
+// whatever bytes further on read as. A single one among good slots is a fault.
+TEST(PatchScriptReaderTest, EntrySlotsEndAtTheLastThatPointsIntoTheNamespace) {
   struct Case {
     std::vector<std::string> patches;
     std::vector<std::string> entries;
     std::vector<std::size_t> leftOutLines;
+    std::string fault;
   };
   const std::string slot1 = "%patch $32516 $1E000F40RL";
   const std::string slot3 = "%patch $3251E $1E000F40RL";
+  const std::string slot4 = "%patch $32522 $1E000F40RL";
   const Case cases[] = {
-      {{slot1, "%patch $3251A $20000F40RL", slot3}, {"a"}, {4, 5}},
-      {{slot1, "%patch $3251A $40 $0F", slot3}, {"a"}, {4, 5}},
-      {{slot1, slot3}, {"a", "-", "a"}, {}},
-      {{"%patch $32516 $00000001L", slot3}, {}, {3, 4}},
-      // A text above the table, and after it bytes that would read as a pointer.
-      {{slot1, "%patch $34516 \"HIGH\" $40 $0F $00 $1E"}, {"a"}, {4}},
+      {{slot1, "%patch $3251A $20000F40RL", slot3}, {}, {}, "level 2's entry text points outside"},
+      {{slot1, "%patch $3251A $40 $0F", slot3}, {}, {}, "level 2's entry text is set only in part"},
+      {{"%patch $32516 $00000001L", slot3}, {}, {}, "level 1's entry text points outside"},
+      {{slot1, "%patch $3251A $00000001L $00000002L", slot4}, {"a"}, {4, 5}, ""},
+      {{slot1, "%patch $3251A $00000001L", "%patch $32526 $00000002L", "%patch $3252A $1E000F40RL"},
+       {"a"},
+       {4, 5, 6},
+       ""},
+      {{slot1, slot3}, {"a", "-", "a"}, {}, ""},
+      // A single value just above the table.
+      {{slot1, "%patch $3251A $00000001L"}, {"a"}, {4}, ""},
+      // A text above the table, and after it bytes that read as a pointer.
+      {{slot1, "%patch $34516 \"HIGH SCORES\" $40 $0F $00 $1E"}, {"a"}, {4}, ""},
       // A line that sets a slot and writes on past the table's end.
-      {{slot1 + " $00000000L"}, {"a"}, {3}},
+      {{slot1 + " $00000000L"}, {"a"}, {3}, ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = {"%ext VX6", "%patch $1EF40 \"a\" $00"};
     lines.insert(lines.end(), c.patches.begin(), c.patches.end());
     lines.push_back("%end");
     const ScriptReading reading = readPatchScript(episodeProfile6, scriptOf(lines));
+    if (!c.fault.empty()) {
+      ASSERT_FALSE(reading.readable()) << c.fault;
+      EXPECT_NE(reading.errors.front().what.find(c.fault), std::string::npos)
+          << reading.errors.front().what;
+      continue;
+    }
     ASSERT_TRUE(reading.readable()) << c.patches.back() << ": " << reading.errors.front().what;
     EXPECT_EQ(textsOf(reading.entries), c.entries) << c.patches.back();
     std::vector<std::size_t> leftOutLines;
