@@ -107,8 +107,8 @@ test('what a script cannot give stands beside the rows it concerns; a script tha
   const cases = [
     // name, script, rows opened (entries, names) or null, notes beside the fields, message
     ['a pointer outside the level namespace',
-      workedWith({ 20: '%patch $324B6 $1E00FF68RL #Deep_Pit' }), [4, 3],
-      { 'names-2': ['Q6PATCHFILE.TXT line 20, column 15: the pointer of level 2\'s name points outside the level namespace.'] },
+      workedWith({ 10: '%patch $3251A $1E00FF4CRL #Good luck in the caves' }), [4, 3],
+      { 'entries-2': ['Q6PATCHFILE.TXT line 10, column 15: the pointer of level 2\'s entry text points outside the level namespace.'] },
       /^Opened Q6PATCHFILE\.TXT as Q6PATCHFILE\.TXT: 4 levels/],
     ['a text ending in CR, and a patch elsewhere',
       workedWith({ 6: '%patch $1EF63 "luc" $0D $00', 7: '%patch $10000 $90' }), [4, 3],
@@ -157,14 +157,14 @@ test('opening a script is one step back from, and keeps, the work open', async (
   await openLists(page, listsOf('worked_example_5', ['5ENTER.TXT', '5NAMES.TXT']));
   await page.fill('#names-2', 'Edited before');
   const edited = await rowsOf(page);
-  const faulty = workedWith({ 20: '%patch $324B6 $1E00FF68RL #Deep_Pit' });
+  const faulty = workedWith({ 10: '%patch $3251A $1E00FF4CRL #Good luck in the caves' });
   const said = await choose(page, [fileOf('q6patchfile.txt', faulty)]);
   assert.match(said, /^Opened q6patchfile\.txt as Q6PATCHFILE\.TXT: 4 levels .*a piece of work of its own\. The work you had \(episode 5, 4 levels, last changed .+\) is kept under "Kept work"\./);
   assert.equal(await page.getAttribute('#messages button', 'aria-label'), 'Undo opening q6patchfile.txt');
   const opened = await rowsOf(page);
   const notes = await notesBeside(page);
   assert.equal(opened.episode, 6);
-  assert.deepEqual(Object.keys(notes), ['names-2']);
+  assert.deepEqual(Object.keys(notes), ['entries-2']);
 
   await page.keyboard.press('Control+z');
   await settled(page);
