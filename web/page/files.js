@@ -143,8 +143,7 @@ const PageFiles = (() => {
     /// Reads a patch script as the levels it sets: `target` holds the rows of each list, as the
     /// lists lvltext-lists writes from it, with what the script could not give and the warnings
     /// on its own lines (`warnings` counts them) beside the rows they concern (and, of no row, in
-    /// `told`). A script that cannot be read gives `refused`, the
-    /// messages that say why.
+    /// `told`). A script that cannot be read gives `refused`, the messages that say why.
     async function readScript(file, episode) {
       const name = file.name;
       if (file.size > largestScriptFile) {
