@@ -72,6 +72,9 @@ function(lvltext_require)
       if(NOT LVLTEXT_HAVE_firefox)
         lack("Firefox, the page's main flow runs in it too (Debian package firefox-esr)" firefox-esr)
       endif()
+      # WebKitWebDriver starts WebKitGTK's MiniBrowser, which its library's package brings.
+      need_program(WebKitWebDriver "WebKit's driver, the page's main flow runs in WebKit too" webkit2gtk-driver)
+      need_program(Xvfb "a virtual X display for WebKit" xvfb)
       if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/playwright-core/package.json OR
          NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/node_modules/puppeteer-core/package.json)
         set(what "playwright-core and puppeteer-core, which drive the browsers in the page's tests")

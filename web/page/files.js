@@ -454,15 +454,31 @@ const PageFiles = (() => {
                    [`Saved ${plans.map((plan) => plan.onDisk).join(', ')} ${target.where}.`]);
   }
 
+  // Downloads are handed to the browser one at a time, a while apart: WebKit (WebKitGTK's
+  // browsers at least) drops a download that another follows before it has taken it over (of
+  // "Save all three" only the last file arrived), and tells the page nothing when it has.
+  const downloadSpacing = 1000;
+  let downloadsHanded = Promise.resolve();
+  let lastHanded = -Infinity;
+
+  /// Offers `bytes` for download as `name`; resolves once the browser has been handed it.
   function download(bytes, name) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
+    const hand = async () => {
+      const wait = lastHanded + downloadSpacing - Date.now();
+      if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+      const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      lastHanded = Date.now();
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
+    };
+    // One that failed holds up none after it.
+    downloadsHanded = downloadsHanded.then(hand, hand);
+    return downloadsHanded;
   }
 
   return { create, readFolder, folderTarget, saveFiles, download, sizeText, notAList, leftAlone, listTitle, plural };

@@ -693,7 +693,7 @@
     }
     const target = folderOfWork();
     if (!target) {
-      for (const file of toSave) PageFiles.download(file.bytes, file.name);
+      await Promise.all(toSave.map((file) => PageFiles.download(file.bytes, file.name)));
       noteSaved(toSave.map((file) => file.name));
       const other = Array.from(folders.values()).pop();
       showMessages([`Saved ${toSave.map((file) => file.name).join(', ')} as downloads.` +
