@@ -421,7 +421,15 @@
     }
   }
 
+  /// Whether one more level may be made: the page opens no list of more levels, so it makes none.
+  function roomForLevel() {
+    if (levelCount() < PageFiles.mostLevels) return true;
+    showMessages([`The page holds up to ${PageFiles.count(PageFiles.mostLevels)} levels: no level was added.`], true);
+    return false;
+  }
+
   function addLevel() {
+    if (!roomForLevel()) return;
     const count = levelCount();
     transact({ levels: count + 1 }, { label: `adding level ${count + 1}`, focus: fieldId('entries', count) });
     $(fieldId('entries', count)).focus();
@@ -431,6 +439,7 @@
   /// A new level at `at`; the levels from there on move down one. A list that goes on past it
   /// gains an empty line there.
   function insertLevel(at) {
+    if (!roomForLevel()) return;
     const target = { levels: levelCount() + 1 };
     for (const list of listKinds) {
       const rows = work[list].rows;
