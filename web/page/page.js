@@ -73,7 +73,32 @@
     history.seal();
     showHistory();
     showMessages([`${forward ? 'Redone' : 'Undone'}: ${entry.label}.`], false,
-                 [forward ? wayBack() : { label: 'Redo', name: `Redo ${entry.label}`, run: redo }]);
+                 [forward ? wayBack() : {
+                   label: 'Redo', name: `Redo ${entry.label}`,
+                   run: () => {
+                     redo();
+                     focusChanged(entry);
+                   },
+                 }]);
+  }
+
+  /// Puts focus where `entry` changed the work, after a button beside a message undid or redid
+  /// it: the message, button and all, is replaced by the next, and focus would fall to the page's
+  /// body. The field typed in, else the first level whose rows changed, else the last level when
+  /// levels were added or taken away at the end, else the first; "Add a level" when none is left.
+  function focusChanged(entry) {
+    const count = levelCount();
+    let target = entry.focus ? $(entry.focus) : null;
+    const change = entry.change;
+    if (!target && count > 0) {
+      const first = change ? change.splices.reduce((best, s) => (s.at < best.at ? s : best), { at: Infinity }) : {};
+      if (first.at !== undefined && first.at !== Infinity) target = $(fieldId(first.list, Math.min(first.at, count - 1)));
+      else if (change && change.fields.some((f) => f.name === 'levels')) target = $(fieldId('entries', count - 1));
+      else target = $(fieldId('entries', 0));
+    }
+    if (!target) target = $('add-level');
+    target.focus();
+    if (target.setSelectionRange) target.setSelectionRange(target.value.length, target.value.length);
   }
 
   function undo() {
@@ -90,7 +115,10 @@
     if (!entry) return null;
     return {
       label: 'Undo', name: `Undo ${entry.label}`,
-      run: () => { while (history.isDone(entry)) undo(); },
+      run: () => {
+        while (history.isDone(entry)) undo();
+        focusChanged(entry);
+      },
     };
   }
 
