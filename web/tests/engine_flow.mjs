@@ -80,7 +80,17 @@ async function paste(driver, selector, text) {
   await driver.press('Control', 'v');
 }
 
-export async function mainFlow(driver) {
+/// Runs the main flow in the engine that `start` drives, closing it however the flow ends.
+export async function mainFlowIn(start) {
+  const driver = await start();
+  try {
+    await mainFlow(driver);
+  } finally {
+    await driver.close();
+  }
+}
+
+async function mainFlow(driver) {
   await clearMessages(driver);
   await driver.setFiles('#open-files', lists);
   await waitForMessage(driver, /^Opened 6ENTER\.TXT as 6ENTER\.TXT: 4 lines\.Opened 6NAMES\.TXT as 6NAMES\.TXT: 3 lines\./);

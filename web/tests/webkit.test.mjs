@@ -2,13 +2,7 @@
 // WebKitWebDriver over the W3C WebDriver protocol.
 import { test } from 'node:test';
 import { webkit } from './engines.mjs';
-import { mainFlow } from './engine_flow.mjs';
+import { mainFlowIn } from './engine_flow.mjs';
 
-test('in WebKit, lists opened, typed in, pasted into, undone, redone and given a level are saved as the programs write them', async () => {
-  const driver = await webkit();
-  try {
-    await mainFlow(driver);
-  } finally {
-    await driver.close();
-  }
-});
+test('in WebKit, lists opened, typed in, pasted into, undone, redone and given a level are saved as the programs write them',
+     () => mainFlowIn(webkit));
