@@ -165,4 +165,17 @@ test('the page opens every list it saves: 5,000 levels from a script, saved and 
   assert.equal((await rowsOf(page)).entries.length, 5000);
   assert.deepEqual(page.errors, []);
   await page.context().close();
+
+  // A list of 10,000 lines opens, and no level is added past it.
+  const full = temporaryDirectory();
+  fs.writeFileSync(path.join(full, '6ENTER.TXT'), 'x\r\n'.repeat(10000));
+  const atLimit = await openPage(browser);
+  await openLists(atLimit, [path.join(full, '6ENTER.TXT')]);
+  for (const button of ['#add-level', '#level-10000 .insert-after', '#level-1 .insert-before']) {
+    await atLimit.click(button);
+    assert.equal(await messages(atLimit), 'The page holds up to 10,000 levels: no level was added.', button);
+    assert.equal(await atLimit.$$eval('#level-list > li', (items) => items.length), 10000, button);
+  }
+  assert.deepEqual(atLimit.errors, []);
+  await atLimit.context().close();
 });
