@@ -751,10 +751,14 @@
     }
     const target = folderOfWork();
     if (!target) {
-      await Promise.all(toSave.map((file) => PageFiles.download(file.bytes, file.name)));
+      const names = toSave.map((file) => file.name).join(', ');
+      const handed = Promise.all(toSave.map((file) => PageFiles.download(file.bytes, file.name)));
+      // Noted now, with the bytes taken: a change made while they are handed over is not saved.
       noteSaved(toSave.map((file) => file.name));
+      showMessages([`Saving ${names} as downloads, one a second after the other…`]);
+      await handed;
       const other = lastFolder;
-      showMessages([`Saved ${toSave.map((file) => file.name).join(', ')} as downloads.` +
+      showMessages([`Saved ${names} as downloads.` +
                     (other ? ` Nothing was written into the folder ${other.name}, which holds other work; "Save into ` +
                              'a folder" saves this work into a folder you choose.' : '')]);
       return;
