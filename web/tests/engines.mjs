@@ -146,17 +146,10 @@ export async function webkit() {
   fs.mkdirSync(downloads);
   fs.mkdirSync(path.join(home, '.config'));
   fs.writeFileSync(path.join(home, '.config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
-  const port = await freePort();
-  const driver = started(process.env.LVLTEXT_WEBKIT_DRIVER || 'WebKitWebDriver', [`--port=${port}`], {
-    stdio: ['ignore', 'ignore', 'inherit'],
-    env: { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
-           XDG_DATA_HOME: path.join(home, '.local', 'share'), XDG_CACHE_HOME: path.join(home, '.cache') },
-  });
-  const stop = () => {
-    driver.kill();
-    xvfb.kill();
-  };
-  const address = `http://127.0.0.1:${port}`;
+  const environment = { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
+                        XDG_DATA_HOME: path.join(home, '.local', 'share'), XDG_CACHE_HOME: path.join(home, '.cache') };
+  let driver;
+  let address;
   async function call(method, where, body) {
     const response = await fetch(address + where, {
       method, headers: { 'content-type': 'application/json' },
@@ -166,16 +159,37 @@ export async function webkit() {
     if (!response.ok) throw new Error(`${method} ${where}: ${JSON.stringify(answer.value)}`);
     return answer.value;
   }
+  const stop = () => {
+    if (driver) driver.kill();
+    xvfb.kill();
+  };
+  // The port found free may be taken by another program before the driver listens on it: the
+  // driver then ends, and is started again on another.
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    address = `http://127.0.0.1:${port}`;
+    driver = started(process.env.LVLTEXT_WEBKIT_DRIVER || 'WebKitWebDriver', [`--port=${port}`],
+                     { stdio: ['ignore', 'ignore', 'inherit'], env: environment });
+    try {
+      await until(async () => {
+        if (driver.failure || driver.exitCode !== null) throw driver.failure || new Error('WebKitWebDriver ended');
+        try {
+          return (await call('GET', '/status')).ready;
+        } catch (error) {
+          return error.cause && error.cause.code === 'ECONNREFUSED' ? false : Promise.reject(error);
+        }
+      }, 'WebKitWebDriver to listen');
+      break;
+    } catch (error) {
+      driver.kill();
+      if (attempt === 3) {
+        stop();
+        throw error;
+      }
+    }
+  }
   let session;
   try {
-    await until(async () => {
-      if (driver.failure || driver.exitCode !== null) throw driver.failure || new Error('WebKitWebDriver ended');
-      try {
-        return (await call('GET', '/status')).ready;
-      } catch (error) {
-        return error.cause && error.cause.code === 'ECONNREFUSED' ? false : Promise.reject(error);
-      }
-    }, 'WebKitWebDriver to listen');
     session = (await call('POST', '/session', {
       capabilities: {
         alwaysMatch: {
