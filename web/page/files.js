@@ -9,15 +9,16 @@ const PageFiles = (() => {
   const { listKinds, scriptNotes, joined } = Work;
   const Hex = typeof TextBytes === 'undefined' ? require('./text_bytes.js') : TextBytes;
 
-  // A list of one entry text per level is a few kilobytes; anything far larger is the wrong
-  // file, and is refused before it is read.
-  const largestListFile = 1024 * 1024;
-  const mostListLines = 1000;
-  // A script of a thousand levels is under a megabyte; the reader refuses one past 16 MB.
+  // The programs read a list of any length. The page holds at most `mostLevels` levels: every
+  // list it saves, and every list it makes from a script, it opens again. A file past 16 MB is
+  // the wrong file, and is refused before it is read; the script reader refuses one past that too.
+  const mostLevels = 10000;
+  const largestListFile = 16 * 1024 * 1024;
   const largestScriptFile = 16 * 1024 * 1024;
 
   const listTitle = { entries: 'entry text', names: 'name' };
   const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+  const count = (n) => n.toLocaleString('en-US');
 
   const signatures = [
     [[0x89, 0x50, 0x4e, 0x47], 'a PNG image'],
@@ -36,8 +37,46 @@ const PageFiles = (() => {
     return `${size} bytes`;
   }
 
+  /// The encoding of text in units of two or four bytes ('UTF-16' or 'UTF-32', with its byte
+  /// order) that `bytes` are in, told by a byte order mark or else by the NUL bytes that ASCII
+  /// characters bring in it; '' for text of single bytes. The programs read a list byte by
+  /// byte: such a list would give texts of one character, then a NUL byte.
+  function wideEncoding(bytes) {
+    const starts = (...prefix) => prefix.every((byte, i) => bytes[i] === byte);
+    if (starts(0xff, 0xfe, 0, 0)) return 'UTF-32 (little-endian)';
+    if (starts(0, 0, 0xfe, 0xff)) return 'UTF-32 (big-endian)';
+    if (starts(0xff, 0xfe)) return 'UTF-16 (little-endian)';
+    if (starts(0xfe, 0xff)) return 'UTF-16 (big-endian)';
+    // Up to the NUL bytes that pad the end, which the programs do not read.
+    let end = Math.min(bytes.length, 512);
+    while (end > 0 && bytes[end - 1] === 0) end--;
+    if (end < 2) return '';
+    // Whether every unit of `size` bytes from the start has NUL bytes everywhere but at `at`,
+    // and some unit has a byte there. Bytes past the end are NUL bytes dropped as padding.
+    const units = (size, at) => {
+      let characters = 0;
+      for (let i = 0; i < end; i += size) {
+        for (let j = 0; j < size; j++) if (j !== at && i + j < end && bytes[i + j] !== 0) return false;
+        if (bytes[i + at] !== 0) characters++;
+      }
+      return characters > 0;
+    };
+    if (units(4, 0)) return 'UTF-32 (little-endian)';
+    if (units(4, 3)) return 'UTF-32 (big-endian)';
+    if (units(2, 0)) return 'UTF-16 (little-endian)';
+    if (units(2, 1)) return 'UTF-16 (big-endian)';
+    return '';
+  }
+
   /// Why these bytes are not a list, or '' when they can be one.
   function notAList(bytes) {
+    const wide = wideEncoding(bytes);
+    if (wide) {
+      return `it is saved as ${wide}${wide.startsWith('UTF-16') ? ' (what Notepad calls "Unicode")' : ''}, ` +
+             'two or four bytes to a character, and lvltext6 and lvltext5 read a list one byte to a ' +
+             'character: the game would show at most the first character of each text. Save it in your ' +
+             'editor as ANSI or UTF-8, then open it again';
+    }
     for (const [signature, what] of signatures) {
       if (signature.every((byte, i) => bytes[i] === byte)) {
         // "BM" and "MZ" also begin ordinary words: a list holds no NUL bytes near its start.
@@ -46,9 +85,6 @@ const PageFiles = (() => {
         }
       }
     }
-    let nulBytes = 0;
-    for (const byte of bytes) if (byte === 0 && ++nulBytes > 16) break;
-    if (nulBytes > 16) return 'it holds many NUL bytes: it looks like a binary file, not a text list';
     return '';
   }
 
@@ -114,8 +150,8 @@ const PageFiles = (() => {
         if (!file) continue;
         const name = file.name;
         if (file.size > largestListFile) {
-          messages.push(`${name} is ${sizeText(file.size)}, far more than a list of level texts: ` +
-                        'not opened. Is it the right file?');
+          messages.push(`${name} is ${sizeText(file.size)}, more than the ${sizeText(largestListFile)} a list may ` +
+                        'have here: not opened. Is it the right file?');
           failed = true;
           continue;
         }
@@ -127,9 +163,9 @@ const PageFiles = (() => {
           continue;
         }
         const reading = lvltext.readList(bytes);
-        if (reading.lines.length > mostListLines) {
-          messages.push(`${name} holds ${reading.lines.length} lines, one per level: far more ` +
-                        'than a game has levels. Not opened. Is it the right file?');
+        if (reading.lines.length > mostLevels) {
+          messages.push(`${name} holds ${count(reading.lines.length)} lines, one per level: the page opens lists ` +
+                        `of up to ${count(mostLevels)} lines. Not opened. Is it the right file?`);
           failed = true;
           continue;
         }
@@ -200,6 +236,11 @@ const PageFiles = (() => {
         // page says so beside it already.
         if (read[note.list][note.level - 1] && read[note.list][note.level - 1].scriptLine === null) continue;
         for (let level = note.level; level <= note.lastLevel; level++) beside(note.list, level, `From ${name}: ${note.what}.`);
+      }
+      const levels = Math.max(target.entries.rows.length, target.names.rows.length);
+      if (levels > mostLevels) {
+        return { refused: [`${name} was not opened: it sets ${count(levels)} levels, and the page holds up to ` +
+                           `${count(mostLevels)}.`] };
       }
       return { target, told, bytes, entryLines: read.entries.length, nameLines: read.names.length,
                warnings: read.warnings.length };
@@ -462,18 +503,37 @@ const PageFiles = (() => {
                    [`Saved ${plans.map((plan) => plan.onDisk).join(', ')} ${target.where}.`]);
   }
 
+  // Downloads are handed to the browser one at a time, a while apart: WebKit (WebKitGTK's
+  // browsers at least) drops a download that another follows before it has taken it over (of
+  // "Save all three" only the last file arrived), and tells the page nothing when it has.
+  const downloadSpacing = 1000;
+  let downloadsHanded = Promise.resolve();
+  let lastHanded = -Infinity;
+
+  /// Offers `bytes` for download as `name`; resolves once the browser has been handed it.
   function download(bytes, name) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
+    const hand = async () => {
+      const wait = lastHanded + downloadSpacing - Date.now();
+      if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+      const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+      const link = document.createElement('a');
+      link.href = url;
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      lastHanded = Date.now();
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
+    };
+    // One that failed holds up none after it.
+    downloadsHanded = downloadsHanded.then(hand, hand);
+    return downloadsHanded;
   }
 
-  return { create, readFolder, folderTarget, saveFiles, download, sizeText, notAList, leftAlone, listTitle, plural };
+  return {
+    create, readFolder, folderTarget, saveFiles, download, sizeText, notAList, leftAlone, listTitle, plural, count,
+    mostLevels,
+  };
 })();
 
 if (typeof module === 'object' && module.exports) module.exports = PageFiles;

@@ -73,7 +73,32 @@
     history.seal();
     showHistory();
     showMessages([`${forward ? 'Redone' : 'Undone'}: ${entry.label}.`], false,
-                 [forward ? wayBack() : { label: 'Redo', name: `Redo ${entry.label}`, run: redo }]);
+                 [forward ? wayBack() : {
+                   label: 'Redo', name: `Redo ${entry.label}`,
+                   run: () => {
+                     redo();
+                     focusChanged(entry);
+                   },
+                 }]);
+  }
+
+  /// Puts focus where `entry` changed the work, after a button beside a message undid or redid
+  /// it: the message, button and all, is replaced by the next, and focus would fall to the page's
+  /// body. The field typed in, else the first level whose rows changed, else the last level when
+  /// levels were added or taken away at the end, else the first; "Add a level" when none is left.
+  function focusChanged(entry) {
+    const count = levelCount();
+    let target = entry.focus ? $(entry.focus) : null;
+    const change = entry.change;
+    if (!target && count > 0) {
+      const first = change ? change.splices.reduce((best, s) => (s.at < best.at ? s : best), { at: Infinity }) : {};
+      if (first.at !== undefined && first.at !== Infinity) target = $(fieldId(first.list, Math.min(first.at, count - 1)));
+      else if (change && change.fields.some((f) => f.name === 'levels')) target = $(fieldId('entries', count - 1));
+      else target = $(fieldId('entries', 0));
+    }
+    if (!target) target = $('add-level');
+    target.focus();
+    if (target.setSelectionRange) target.setSelectionRange(target.value.length, target.value.length);
   }
 
   function undo() {
@@ -90,7 +115,10 @@
     if (!entry) return null;
     return {
       label: 'Undo', name: `Undo ${entry.label}`,
-      run: () => { while (history.isDone(entry)) undo(); },
+      run: () => {
+        while (history.isDone(entry)) undo();
+        focusChanged(entry);
+      },
     };
   }
 
@@ -421,7 +449,15 @@
     }
   }
 
+  /// Whether one more level may be made: the page opens no list of more levels, so it makes none.
+  function roomForLevel() {
+    if (levelCount() < PageFiles.mostLevels) return true;
+    showMessages([`The page holds up to ${PageFiles.count(PageFiles.mostLevels)} levels: no level was added.`], true);
+    return false;
+  }
+
   function addLevel() {
+    if (!roomForLevel()) return;
     const count = levelCount();
     transact({ levels: count + 1 }, { label: `adding level ${count + 1}`, focus: fieldId('entries', count) });
     $(fieldId('entries', count)).focus();
@@ -431,6 +467,7 @@
   /// A new level at `at`; the levels from there on move down one. A list that goes on past it
   /// gains an empty line there.
   function insertLevel(at) {
+    if (!roomForLevel()) return;
     const target = { levels: levelCount() + 1 };
     for (const list of listKinds) {
       const rows = work[list].rows;
@@ -719,10 +756,14 @@
     }
     const target = folderOfWork();
     if (!target) {
-      for (const file of toSave) PageFiles.download(file.bytes, file.name);
+      const names = toSave.map((file) => file.name).join(', ');
+      const handed = Promise.all(toSave.map((file) => PageFiles.download(file.bytes, file.name)));
+      // Noted now, with the bytes taken: a change made while they are handed over is not saved.
       noteSaved(toSave.map((file) => file.name));
+      showMessages([`Saving ${names} as downloads, one a second after the other…`]);
+      await handed;
       const other = lastFolder;
-      showMessages([`Saved ${toSave.map((file) => file.name).join(', ')} as downloads.` +
+      showMessages([`Saved ${names} as downloads.` +
                     (other ? ` Nothing was written into the folder ${other.name}, which holds other work; "Save into ` +
                              'a folder" saves this work into a folder you choose.' : '')]);
       return;

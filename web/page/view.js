@@ -139,6 +139,9 @@ const PageView = (() => {
     ];
 
     function makeLevel() {
+      // The heading holds the level's number alone, which is what a screen reader reads when it
+      // moves from heading to heading; the level's buttons stand beside it with names of their own.
+      const head = element('div', 'level-head');
       const heading = element('h3');
       heading.textContent = 'Level';
       const actions = element('span', 'level-actions');
@@ -149,9 +152,9 @@ const PageView = (() => {
         button.textContent = text;
         actions.appendChild(button);
       }
-      heading.appendChild(actions);
+      head.append(heading, actions);
       const item = element('li', 'level');
-      item.append(heading, makeField('entries'), makeField('names'));
+      item.append(head, makeField('entries'), makeField('names'));
       return item;
     }
 
@@ -164,9 +167,10 @@ const PageView = (() => {
       const item = levelTemplate.cloneNode(true);
       const number = index + 1;
       item.id = `level-${number}`;
-      const [heading, ...fields] = item.children;
+      const [head, ...fields] = item.children;
+      const [heading, actions] = head.children;
       heading.firstChild.data = `Level ${number}`;
-      Array.from(heading.lastElementChild.children).forEach((button, i) => {
+      Array.from(actions.children).forEach((button, i) => {
         button.dataset.index = String(index);
         button.setAttribute('aria-label', levelActions[i][2](number));
       });

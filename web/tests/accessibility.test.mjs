@@ -94,6 +94,9 @@ test('each field and each preview is named after its level', async () => {
   assert.deepEqual(names('group').filter((name) => name.endsWith(' as the game shows it')),
                    shown.map((name) => `${name} as the game shows it`));
   for (let level = 1; level <= count; level++) assert.ok(names('button').includes(`Remove level ${level}`));
+  // A level's heading is named by its number alone: its buttons, beside it, have names of their own.
+  assert.deepEqual(tree.filter((node) => node.role === 'heading' && node.properties.level === 3 && /^Level/.test(node.name))
+    .map((node) => node.name), Array.from({ length: count }, (_, i) => `Level ${i + 1}`));
   // A level added later is named after its number like the others.
   await page.click('#add-level');
   await settled(page);
@@ -243,5 +246,41 @@ test('the save control cannot act on texts over the room, stays in the Tab order
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-script')]);
   assert.equal(download.suggestedFilename(), 'Q5PATCHFILE.TXT');
   assert.equal(downloads, 1);
+  await page.context().close();
+});
+
+test('after Undo or Redo beside a message, focus is on the field or level that changed', async () => {
+  const page = await openPage(browser);
+  await openLists(page, examples);
+  const count = await page.$$eval('#level-list > li', (items) => items.length);
+  const paste = (selector, text) => page.evaluate(([selector, text]) => {
+    const field = document.querySelector(selector);
+    field.focus();
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    field.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, [selector, text]);
+  const cases = [
+    // change, focus after its Undo beside the message, and after the Redo beside the next one;
+    // each change stays made
+    ['moving level 3 down', () => page.click('#level-3 .move-down'), 'entries-3', 'entries-3'],
+    [`adding level ${count + 1}`, () => page.click('#add-level'), `entries-${count}`, `entries-${count + 1}`],
+    ['inserting level 1', () => page.click('#level-1 .insert-before'), 'entries-1', 'entries-1'],
+    ['pasting in level 4\'s name', () => paste('#names-4', 'one\ntwo'), 'names-4', 'names-4'],
+    ['removing level 2', () => page.click('#level-2 .remove'), 'entries-2', 'entries-2'],
+  ];
+  const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+  for (const [change, act, afterUndo, afterRedo] of cases) {
+    await act();
+    await settled(page);
+    await page.click(`#messages button[aria-label="Undo ${change}"]`);
+    await settled(page);
+    assert.match(await page.textContent('#messages'), new RegExp(`^Undone: ${change}\\.`));
+    assert.equal(await focused(), afterUndo, `${change}, undone`);
+    await page.click(`#messages button[aria-label="Redo ${change}"]`);
+    await settled(page);
+    assert.match(await page.textContent('#messages'), new RegExp(`^Redone: ${change}\\.`));
+    assert.equal(await focused(), afterRedo, `${change}, redone`);
+  }
   await page.context().close();
 });

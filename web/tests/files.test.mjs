@@ -6,7 +6,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import {
-  launch, openPage, settled, room, temporaryDirectory, rowsOf, checkedRoom, dataDir,
+  launch, openPage, settled, room, temporaryDirectory, rowsOf, checkedRoom, dataDir, openLists, downloadFrom, runProgram,
 } from './harness.mjs';
 
 let browser;
@@ -30,8 +30,9 @@ test('a file that is no list is refused with a message, and the page goes on', a
     // name, bytes, what the message must say
     ['6ENTER.TXT', null, /6ENTER\.TXT is 50\.0 MB.*not opened/],
     ['6names.txt', png, /6names\.txt: it looks like a PNG image, not a text list/],
-    ['6ENTER.TXT', Buffer.concat([Buffer.from('a line\r\n'), Buffer.alloc(4096)]), /looks like a binary file/],
-    ['6ENTER.TXT', Buffer.from('x\n'.repeat(5000)), /holds 5000 lines/],
+    ['6ENTER.TXT', Buffer.from('\ufeffWelcome\r\nto the caves\r\n', 'utf16le'),
+     /6ENTER\.TXT: it is saved as UTF-16 \(little-endian\) \(what Notepad calls "Unicode"\).*Save it in your editor as ANSI or UTF-8, then open it again\. Not opened\./],
+    ['6ENTER.TXT', Buffer.from('x\n'.repeat(10001)), /holds 10,001 lines, one per level: the page opens lists of up to 10,000 lines/],
     ['notes.txt', Buffer.from('Hello\r\n'), /notes\.txt: not a list or a patch script of either episode.*6ENTER\.TXT and 6NAMES\.TXT/],
   ];
   for (const [name, bytes, message] of cases) {
@@ -126,4 +127,55 @@ test('a list far past the room is checked off the page\'s thread: typing goes on
   assert.equal(used, 1000 * 1001 + 'typed meanwhile'.length + 1);
   assert.deepEqual(page.errors, []);
   await page.context().close();
+});
+
+test('the page opens every list it saves: 5,000 levels from a script, saved and opened again; past 10,000 it refuses and says so', async () => {
+  // Lists of `levels` lines, two texts taking turns, and the script lvltext6 writes from them.
+  const scriptOf = (levels) => {
+    const directory = temporaryDirectory();
+    const lines = Array.from({ length: levels }, (_, i) => (i % 2 ? 'Onward' : 'Hi'));
+    fs.writeFileSync(path.join(directory, '6ENTER.TXT'), lines.map((line) => `${line}\r\n`).join(''));
+    assert.equal(runProgram('lvltext6', directory).status, 0);
+    return directory;
+  };
+  const made = scriptOf(5000);
+  const fromScript = temporaryDirectory();
+  fs.copyFileSync(path.join(made, 'Q6PATCHFILE.TXT'), path.join(fromScript, 'Q6PATCHFILE.TXT'));
+  runProgram('lvltext-lists', fromScript, ['6']);
+
+  const page = await openPage(browser);
+  await openLists(page, [path.join(fromScript, 'Q6PATCHFILE.TXT')]);
+  assert.match(await messages(page), /^Opened Q6PATCHFILE\.TXT as Q6PATCHFILE\.TXT: 5000 levels/);
+  const saved = await downloadFrom(page, '#save-entries');
+  assert.ok(saved.bytes.equals(fs.readFileSync(path.join(fromScript, '6ENTER.TXT'))), 'saved as lvltext-lists writes it');
+  const again = temporaryDirectory();
+  fs.writeFileSync(path.join(again, '6ENTER.TXT'), saved.bytes);
+  const reopened = await openPage(browser);
+  await openLists(reopened, [path.join(again, '6ENTER.TXT')]);
+  assert.match(await messages(reopened), /^Opened 6ENTER\.TXT as 6ENTER\.TXT: 5000 lines\./);
+  assert.equal((await room(reopened)).used, checkedRoom(again, 6).used);
+  assert.equal((await rowsOf(reopened)).entries.length, 5000);
+  await reopened.context().close();
+
+  // A script of more levels than the page holds opens nothing, and says why.
+  await page.evaluate(() => { document.querySelector('#messages').textContent = ''; });
+  await page.setInputFiles('#open-files', [path.join(scriptOf(10001), 'Q6PATCHFILE.TXT')]);
+  await page.waitForFunction(() => document.querySelector('#messages').textContent !== '');
+  assert.match(await messages(page), /^Q6PATCHFILE\.TXT was not opened: it sets 10,001 levels, and the page holds up to 10,000\./);
+  assert.equal((await rowsOf(page)).entries.length, 5000);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+
+  // A list of 10,000 lines opens, and no level is added past it.
+  const full = temporaryDirectory();
+  fs.writeFileSync(path.join(full, '6ENTER.TXT'), 'x\r\n'.repeat(10000));
+  const atLimit = await openPage(browser);
+  await openLists(atLimit, [path.join(full, '6ENTER.TXT')]);
+  for (const button of ['#add-level', '#level-10000 .insert-after', '#level-1 .insert-before']) {
+    await atLimit.click(button);
+    assert.equal(await messages(atLimit), 'The page holds up to 10,000 levels: no level was added.', button);
+    assert.equal(await atLimit.$$eval('#level-list > li', (items) => items.length), 10000, button);
+  }
+  assert.deepEqual(atLimit.errors, []);
+  await atLimit.context().close();
 });

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   launch, openPage, openTab, openLists, listsOf, downloadFrom, temporaryDirectory, runProgram, saveListsInto,
-  checkedReport, pageReport, settled, folderStub, eventually,
+  checkedReport, pageReport, settled, folderStub, eventually, holdClock, reload,
 } from './harness.mjs';
 
 let browser;
@@ -174,5 +174,28 @@ test('saving the script alone does not count the work as saved: it stays under "
   await page.click('#start-empty');
   assert.match(await page.textContent('#messages'), /^Started empty\. The work you had \(episode 6, 4 levels, .+\) was saved since its last change\./);
   assert.equal(await page.locator('#kept-list li').count(), 0);
+  await page.context().close();
+});
+
+test('"Save all three" as downloads hands them over a second apart; a change made meanwhile is not counted as saved', async () => {
+  const page = await openPage(browser);
+  await openLists(page, workedExample);
+  const downloads = [];
+  page.on('download', (download) => downloads.push(download.suggestedFilename()));
+  // The page's clock stands still: the second and third files wait for it.
+  await holdClock(page);
+  await page.click('#save-all');
+  await page.waitForFunction(() => /^Saving /.test(document.querySelector('#messages').textContent));
+  assert.equal(await page.textContent('#messages'),
+               'Saving Q6PATCHFILE.TXT, 6ENTER.TXT, 6NAMES.TXT as downloads, one a second after the other…');
+  await page.fill('#entries-1', 'Changed while saving');
+  await page.clock.runFor(3000);
+  await page.waitForFunction(() => /^Saved /.test(document.querySelector('#messages').textContent));
+  assert.equal(await page.textContent('#messages'), 'Saved Q6PATCHFILE.TXT, 6ENTER.TXT, 6NAMES.TXT as downloads.');
+  await eventually(() => downloads.length === 3);
+  assert.deepEqual(downloads, ['Q6PATCHFILE.TXT', '6ENTER.TXT', '6NAMES.TXT']);
+  await page.clock.resume();
+  await reload(page);
+  assert.match(await page.textContent('#messages'), /It was not saved since its last change\./);
   await page.context().close();
 });

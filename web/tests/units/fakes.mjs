@@ -137,12 +137,12 @@ const profiles = {
 };
 
 /// The calls of the programs' code the units make, by simple rules: names found in any case,
-/// lists read by LF with CR dropped.
+/// lists read by LF with CR dropped, NUL bytes at the end left out.
 export const fakeLvltext = {
   profile: (episode) => profiles[episode === 5 ? 5 : 6],
   findListName: (names, wanted) => names.find((name) => name.toUpperCase() === wanted.toUpperCase()) || '',
   readList: (bytes) => {
-    const text = textOf(bytes);
+    const text = textOf(bytes).replace(/\0+$/, '');
     const lines = text === '' ? [] : text.replace(/\n$/, '').split('\n').map((line) => bytesOf(line.replace(/\r$/, '')));
     return { lines, failure: '' };
   },

@@ -29,23 +29,39 @@ test('files are taken for the lists of one episode, else for a script, the rest 
 });
 
 test('a list is read as its rows and kept as opened; a file that is no list is refused, saying why', async () => {
+  const wide = (text, encoding) => Buffer.from(text, encoding).toString('latin1');
+  const utf16 = /6ENTER\.TXT: it is saved as UTF-16 \(little-endian\) \(what Notepad calls "Unicode"\), two or four bytes to a character, and lvltext6 and lvltext5 read a list one byte to a character: the game would show at most the first character of each text\. Save it in your editor as ANSI or UTF-8, then open it again\. Not opened\./;
   const cases = [
     // text of 6ENTER.TXT, rows read, or the message of its refusal
     ['Hello\r\nWorld\r\n', ['Hello', 'World'], null],
     ['\x89PNG\r\n\x1a\n', null, /6ENTER\.TXT: it looks like a PNG image, not a text list\. Not opened\./],
-    [`a\r\n${'\0'.repeat(40)}`, null, /looks like a binary file/],
     ['BM is how this text begins\r\n', ['BM is how this text begins'], null],
-    ['x\n'.repeat(1001), null, /holds 1001 lines, one per level: far more than a game has levels/],
-    ['x'.repeat(1024 * 1024 + 1), null, /6ENTER\.TXT is 1\.0 MB, far more than a list of level texts: not opened/],
+    // NUL bytes are the programs' to read: kept inside a line, padding at the end
+    [`a\r\n${'\0'.repeat(40)}`, ['a'], null],
+    ['a\0b\r\nc\0\0\0d\r\n', ['a\0b', 'c\0\0\0d'], null],
+    // wide characters, by their byte order mark or by the NUL bytes of ASCII text in them
+    [`\xff\xfe${wide('Hi\r\n', 'utf16le')}`, null, utf16],
+    [wide('Hello\r\nWorld\r\n'.repeat(20), 'utf16le'), null, utf16],
+    [wide('Hi', 'utf16le'), null, utf16],
+    [`\xfe\xff${wide('Hi\r\n', 'utf16le').replace(/(.)(.)/gs, '$2$1')}`, null, /it is saved as UTF-16 \(big-endian\)/],
+    [wide('Hello\r\n', 'utf16le').replace(/(.)(.)/gs, '$2$1'), null, /it is saved as UTF-16 \(big-endian\)/],
+    [`\xff\xfe\0\0${'H\0\0\0i\0\0\0'}`, null, /it is saved as UTF-32 \(little-endian\), two or four bytes/],
+    ['\0\0\0H\0\0\0i\0\0\0\r\0\0\0\n', null, /it is saved as UTF-32 \(big-endian\)/],
+    // the page opens up to 10,000 lines, whatever their bytes, in a file up to 16 MB
+    ['x\n'.repeat(10000), Array(10000).fill('x'), null],
+    ['x\n'.repeat(10001), null, /6ENTER\.TXT holds 10,001 lines, one per level: the page opens lists of up to 10,000 lines\. Not opened\./],
+    ['x'.repeat(2 * 1024 * 1024), ['x'.repeat(2 * 1024 * 1024)], null],
+    ['x'.repeat(16 * 1024 * 1024 + 1), null, /6ENTER\.TXT is 16\.0 MB, more than the 16\.0 MB a list may have here: not opened/],
   ];
   for (const [text, rows, refusal] of cases) {
+    const what = JSON.stringify(text.slice(0, 20));
     const { loaded, messages, failed } = await files.readLists({ entries: fakeFile('6ENTER.TXT', text) }, 6);
-    assert.equal(failed, refusal !== null, text.slice(0, 20));
+    assert.equal(failed, refusal !== null, what);
     if (refusal) {
-      assert.match(messages[0], refusal);
+      assert.match(messages[0], refusal, what);
       assert.deepEqual(loaded, {});
     } else {
-      assert.deepEqual(loaded.entries.rows.map(textOf), rows);
+      assert.deepEqual(loaded.entries.rows.map(textOf), rows, what);
       assert.equal(textOf(loaded.entries.original.bytes), text);
       assert.deepEqual(messages, [`Opened 6ENTER.TXT as 6ENTER.TXT: ${rows.length} line${rows.length === 1 ? '' : 's'}.`]);
     }
