@@ -86,12 +86,17 @@ test('a folder opened with the directory picker is read from and saved into, ask
   assert.ok(files['Q6PATCHFILE.TXT'].equals(fs.readFileSync(path.join(directory, 'Q6PATCHFILE.TXT'))));
   assert.match(files['6enter.txt'].toString('latin1'), /^Hello_there\r\nSaved into the folder\r\n/);
 
-  // Another program changes 6NAMES.TXT meanwhile: the page asks before replacing it.
+  // Another program changes 6NAMES.TXT meanwhile: the page asks before replacing it, and,
+  // declined, writes nothing at all.
   await page.evaluate((hex) => window.changeOnDisk('6NAMES.TXT', hex), Buffer.from('Changed elsewhere\r\n').toString('hex'));
   await page.fill('#names-1', 'Named here');
-  assert.equal(await saveAll(), 'Saved Q6PATCHFILE.TXT, 6enter.txt into the folder levels.');
-  assert.deepEqual(dialogs, ['6NAMES.TXT changed on disk since it was opened here. Replace it with the page\'s?']);
+  const before = await onDisk();
+  assert.equal(await saveAll(), 'Nothing was saved: Q6PATCHFILE.TXT, 6enter.txt and 6NAMES.TXT in the folder levels ' +
+                                'are as they were. Save again to be asked again, or save as downloads.');
+  assert.equal(dialogs.length, 1);
+  assert.match(dialogs[0], /^Saving into the folder levels would replace a file you have not seen here as they are now:\n\n6NAMES\.TXT \(19 bytes, last changed .+\) holds the names of level 1; it changed since it was opened or saved here\.\n\nReplace it with the page's work\? \(Cancel writes nothing\.\)$/);
   files = await onDisk();
+  assert.deepEqual(files, before);
   assert.equal(files['6NAMES.TXT'].toString('latin1'), 'Changed elsewhere\r\n');
   answer = true;
   assert.equal(await saveAll(), 'Saved Q6PATCHFILE.TXT, 6enter.txt, 6NAMES.TXT into the folder levels.');
