@@ -9,7 +9,8 @@ const PageHistory = (() => {
   const mostEntries = 500;
 
   function create() {
-    const history = { done: [], undone: [] };
+    // `forgotten`: whether older entries were dropped to keep the newest `mostEntries`.
+    const history = { done: [], undone: [], forgotten: false };
 
     /// Adds `entry` as the newest change: what was undone before it can no longer be redone.
     function record(entry) {
@@ -20,7 +21,10 @@ const PageHistory = (() => {
         last.time = entry.time;
       } else {
         history.done.push(entry);
-        if (history.done.length > mostEntries) history.done.shift();
+        if (history.done.length > mostEntries) {
+          history.done.shift();
+          history.forgotten = true;
+        }
       }
       history.undone = [];
     }
@@ -45,9 +49,18 @@ const PageHistory = (() => {
       last: () => history.done[history.done.length - 1],
       next: () => history.undone[history.undone.length - 1],
       isDone: (entry) => history.done.includes(entry),
-      clear: () => {
-        history.done = [];
+      /// The entries done after `entry`, oldest first.
+      laterThan: (entry) => history.done.slice(history.done.indexOf(entry) + 1),
+      /// All entries done, oldest first.
+      doneEntries: () => history.done.slice(),
+      /// True when older entries than the oldest kept were dropped.
+      forgotten: () => history.forgotten,
+      /// Keeps `entries` (oldest first) as the ones done, nothing to redo; `forgotten` tells
+      /// whether older ones were dropped.
+      replace: (entries, forgotten) => {
+        history.done = entries.slice();
         history.undone = [];
+        history.forgotten = forgotten;
       },
     };
   }

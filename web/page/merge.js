@@ -2,14 +2,18 @@
 // Two changes of one work made from the same base, joined: the work as both leave it, or null
 // when they touch the same rows or the same field, so that neither can be kept without the
 // other. Taking back one change among later ones is joining its inverse with them; a tab that
-// follows another's change joins each of its own changes with it. Rows are compared by identity:
-// a row typed over is a new row, so a change never passes for another.
+// follows another's change joins each of its own changes with it. Rows are compared by their
+// bytes (an empty line held only to reach a later one is no text): the other tab's rows are read
+// from storage.
 
 const PageMerge = (() => {
-  const listKinds = ['entries', 'names'];
+  const { listKinds, apply, invert, changeTo } = typeof PageWork === 'undefined' ? require('./work.js') : PageWork;
   // Past this many rows changed in one list, the changes of that list are taken as one block: a
   // list opened over another changes every row, and needs no finer look.
   const mostEdits = 256;
+
+  const sameRow = (a, b) => a === b ||
+    (a !== null && b !== null && a.length === b.length && a.every((byte, i) => byte === b[i]));
 
   /// A work value whose lists can be changed without changing `work`'s.
   function copyOf(work) {
@@ -19,14 +23,13 @@ const PageMerge = (() => {
   }
 
   /// The blocks of `from` that `to` replaces ({ start, end, rows }, in order), as few as the
-  /// rows that stay allow: the shortest edit script between the two (Myers), rows equal when
-  /// identical.
+  /// rows that stay allow: the shortest edit script between the two (Myers).
   function blocks(from, to) {
     let head = 0;
-    while (head < from.length && head < to.length && from[head] === to[head]) head++;
+    while (head < from.length && head < to.length && sameRow(from[head], to[head])) head++;
     let tail = 0;
     while (tail < from.length - head && tail < to.length - head &&
-           from[from.length - 1 - tail] === to[to.length - 1 - tail]) tail++;
+           sameRow(from[from.length - 1 - tail], to[to.length - 1 - tail])) tail++;
     const a = from.slice(head, from.length - tail);
     const b = to.slice(head, to.length - tail);
     if (a.length === 0 && b.length === 0) return [];
@@ -45,7 +48,7 @@ const PageMerge = (() => {
         let x = k === -d || (k !== d && v[offset + k - 1] < v[offset + k + 1])
           ? v[offset + k + 1] : v[offset + k - 1] + 1;
         let y = x - k;
-        while (x < n && y < m && a[x] === b[y]) {
+        while (x < n && y < m && sameRow(a[x], b[y])) {
           x++;
           y++;
         }
@@ -156,7 +159,41 @@ const PageMerge = (() => {
     return merged;
   }
 
-  return { copyOf, blocks, merge };
+  /// The work before `changes` (oldest first) were made to `work`.
+  function before(work, changes) {
+    const earlier = copyOf(work);
+    for (let i = changes.length - 1; i >= 0; i--) apply(earlier, invert(changes[i]));
+    return earlier;
+  }
+
+  /// The change that takes `change` back from `work` and leaves the `later` changes (oldest
+  /// first) made after it as they are; null when one of them changed what it changed.
+  function takeBackAlone(work, change, later) {
+    const after = before(work, later);
+    const merged = merge(after, work, before(after, [change]));
+    return merged && changeTo(work, merged);
+  }
+
+  /// The newest of `changes` (oldest first, the last made to `work`) as changes of `incoming`,
+  /// which another hand made of `work`: each takes back on `incoming` what it did and no more.
+  /// Only the newest ones are carried, down to the first that the other hand also changed; the
+  /// result holds those, oldest first.
+  function carryOver(work, incoming, changes) {
+    const carried = [];
+    let after = work;
+    let afterThere = incoming;
+    for (let i = changes.length - 1; i >= 0; i--) {
+      const earlier = before(after, [changes[i]]);
+      const earlierThere = merge(after, afterThere, earlier);
+      if (!earlierThere) break;
+      carried.unshift(changeTo(earlierThere, afterThere));
+      after = earlier;
+      afterThere = earlierThere;
+    }
+    return carried;
+  }
+
+  return { copyOf, blocks, merge, takeBackAlone, carryOver };
 })();
 
 if (typeof module === 'object' && module.exports) module.exports = PageMerge;

@@ -371,11 +371,14 @@ const PageView = (() => {
       clearTimeout(reportAnnouncementTimer);
     }
 
-    function showHistory(last, next) {
+    /// The Undo and Redo buttons, named after the changes they take back and make again; with
+    /// nothing to undo, `noneLeft` says why, when that is not because nothing was done.
+    function showHistory(last, next, noneLeft = '') {
       for (const [id, entry, verb] of [['undo', last, 'Undo'], ['redo', next, 'Redo']]) {
         const button = $(id);
+        const none = id === 'undo' && noneLeft ? noneLeft : `nothing to ${verb.toLowerCase()}`;
         button.setAttribute('aria-disabled', entry ? 'false' : 'true');
-        button.setAttribute('aria-label', entry ? `${verb} ${entry.label}` : `${verb}: nothing to ${verb.toLowerCase()}`);
+        button.setAttribute('aria-label', entry ? `${verb} ${entry.label}` : `${verb}: ${none}`);
         button.title = button.getAttribute('aria-label');
       }
     }

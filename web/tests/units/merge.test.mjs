@@ -2,9 +2,9 @@
 // the other's, and changes of the same rows or the same field are refused, never half made.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
+import { unit } from './fakes.mjs';
 
-const PageMerge = createRequire(import.meta.url)('../../page/merge.js');
+const PageMerge = unit('merge');
 
 // Rows are compared by identity, as the page's are: one object per row text here.
 const rowsOf = new Map();
@@ -100,4 +100,66 @@ test('a list changed far past a few rows is one block, and still joins with chan
   assert.equal(PageMerge.blocks(workOf(base).entries.rows, workOf({ ...base, ...replaced }).entries.rows).length, 1);
   const merged = PageMerge.merge(workOf(base), workOf({ ...base, ...replaced }), workOf({ ...base, names: ['a2'] }));
   assert.deepEqual(shown(merged), shown(workOf({ ...base, ...replaced, names: ['a2'] })));
+});
+
+const PageWork = unit('work');
+
+/// Makes the work `target` (texts of rows per list, and any other field), as the page does: the
+/// change it made.
+function change(work, target) {
+  const wanted = { ...target };
+  for (const list of ['entries', 'names']) if (target[list]) wanted[list] = { rows: target[list].map(row) };
+  const made = PageWork.changeTo(work, wanted);
+  PageWork.apply(work, made);
+  return made;
+}
+
+test('a change taken back alone leaves the later ones, unless they changed what it changed', () => {
+  const base = { entries: ['A', 'B', 'C', 'D'], names: ['a', 'b', 'c', 'd'] };
+  // A level removed, then two fields typed in: taking back the removal alone keeps the typing.
+  let work = workOf(base);
+  const removal = change(work, { entries: ['A', 'C', 'D'], names: ['a', 'c', 'd'], levels: 3 });
+  const later = [change(work, { names: ['a1', 'c', 'd'] }), change(work, { entries: ['A', 'C', 'D1'] })];
+  const back = PageMerge.takeBackAlone(work, removal, later);
+  PageWork.apply(work, back);
+  assert.deepEqual(shown(work), shown(workOf({ entries: ['A', 'B', 'C', 'D1'], names: ['a1', 'b', 'c', 'd'] })));
+  // Undone in turn from there, the history still gives back each step before it.
+  PageWork.apply(work, PageWork.invert(back));
+  for (const made of [...later].reverse()) PageWork.apply(work, PageWork.invert(made));
+  PageWork.apply(work, PageWork.invert(removal));
+  assert.deepEqual(shown(work), shown(workOf(base)));
+
+  // A level inserted and then typed in: the typing needs the level.
+  work = workOf(base);
+  const insertion = change(work, { entries: ['A', 'B', null, 'C', 'D'], names: ['a', 'b', null, 'c', 'd'], levels: 5 });
+  const typed = change(work, { entries: ['A', 'B', 'new', 'C', 'D'] });
+  assert.equal(PageMerge.takeBackAlone(work, insertion, [typed]), null);
+});
+
+test('changes carried over another hand\'s change are kept down to the first that touched the same rows', () => {
+  const base = { entries: ['A', 'B', 'C', 'D'], names: ['a', 'b', 'c', 'd'] };
+  // Here level 1's name was typed in, then level 4's entry text.
+  const here = { entries: ['A', 'B', 'C', 'D1'], names: ['a1', 'b', 'c', 'd'] };
+  const cases = [
+    // the work as the other hand left it, how many changes here are carried, the work once they
+    // are undone there
+    [{ names: ['a1', 'b2', 'c', 'd'] }, 2, { names: ['a', 'b2', 'c', 'd'] }],
+    [{ entries: ['A', 'B', 'C', 'D1', 'E'], levels: 5 }, 2, { entries: ['A', 'B', 'C', 'D', 'E'], levels: 5 }],
+    // The older change typed in level 1's name, which the other hand typed in too.
+    [{ names: ['a9', 'b', 'c', 'd'] }, 1, { entries: ['A', 'B', 'C', 'D'], names: ['a9', 'b', 'c', 'd'] }],
+    // The newer one typed in level 4's entry text, which the other hand typed in too.
+    [{ entries: ['A', 'B', 'C', 'D9'] }, 0, { entries: ['A', 'B', 'C', 'D9'], names: ['a1', 'b', 'c', 'd'] }],
+  ];
+  for (const [elsewhere, count, undoneThere] of cases) {
+    const work = workOf(base);
+    const changes = [change(work, { names: here.names }), change(work, { entries: here.entries })];
+    // As read from storage: every row a new one.
+    const incoming = workOf({ ...here, ...elsewhere });
+    for (const list of ['entries', 'names']) incoming[list].rows = incoming[list].rows.map((bytes) => bytes && new Uint8Array(bytes));
+    const carried = PageMerge.carryOver(work, incoming, changes);
+    assert.equal(carried.length, count, JSON.stringify(elsewhere));
+    const undone = PageMerge.copyOf(incoming);
+    for (const made of [...carried].reverse()) PageWork.apply(undone, PageWork.invert(made));
+    assert.deepEqual(shown(undone), shown(workOf({ ...base, ...undoneThere })), JSON.stringify(elsewhere));
+  }
 });
