@@ -5,8 +5,9 @@
 // the handler. The same for Ctrl+Z and Ctrl+Shift+Z on that typing. Then how long opening a list
 // of 1000 lines takes until its report is shown. Then, on work of 1000 and of 5000 levels: a
 // keystroke until the room's figure changes; inserting, moving and removing a level and undoing
-// each, until the rows and the report are shown; and 20 keys typed 30 ms apart, until the page
-// has settled. One frame at 60 Hz is 16.7 ms. Measures; asserts nothing.
+// each, until the rows and the room's figures show it and until the whole report does; and 20
+// keys typed 30 ms apart, until the page has settled. One frame at 60 Hz is 16.7 ms. Measures;
+// asserts nothing.
 import { launch, openPage, reload } from '../tests/harness.mjs';
 
 const keystrokes = Number(process.env.KEYSTROKES || 500);
@@ -160,7 +161,8 @@ async function measureAtScale(levels) {
       input.value = text;
       input.dispatchEvent(new Event('input', { bubbles: true }));
     };
-    const times = { key: [], keyBlocked: [], insert: [], move: [], remove: [], undo: [], burstFromFirst: [], burstFromLast: [], burstLongest: [] };
+    const times = { key: [], keyBlocked: [], burstFromFirst: [], burstFromLast: [], burstLongest: [] };
+    for (const name of ['insert', 'move', 'remove', 'undo']) times[name] = { shown: [], settled: [] };
 
     const input = fieldAt(middle);
     const base = input.value;
@@ -176,13 +178,18 @@ async function measureAtScale(levels) {
       times.key.push(performance.now() - start);
     }
 
+    // Until the rows and the room's figures show the change, and until the whole report does.
     const timed = async (list, act) => {
       await quiet();
       const start = performance.now();
       act();
+      // A page that shows the figures only with the report: until then.
+      await (page.whenFiguresShown ? page.whenFiguresShown() : page.whenSettled());
+      layout();
+      list.shown.push(performance.now() - start);
       await page.whenSettled();
       layout();
-      list.push(performance.now() - start);
+      list.settled.push(performance.now() - start);
     };
     const click = (selector) => document.querySelector(selector).click();
     const undo = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, bubbles: true, cancelable: true }));
@@ -234,7 +241,9 @@ async function measureAtScale(levels) {
   console.log(`    of which the page's own thread is busy in the handler: ${summary(times.keyBlocked)}`);
   for (const [name, list] of [['inserting a level', times.insert], ['moving a level down', times.move],
                               ['removing a level', times.remove], ['undoing each of those', times.undo]]) {
-    console.log(`  ${name} until its rows and report are shown (${list.length}): ${summary(list)}`);
+    console.log(`  ${name} (${list.settled.length}), until its rows and the room's figures are shown: ` +
+                `${summary(list.shown)}`);
+    console.log(`    until the whole report is shown: ${summary(list.settled)}`);
   }
   console.log(`  20 keys typed 30 ms apart (${bursts} times), until the rows and report show the last:`);
   console.log(`    after the first key: ${summary(times.burstFromFirst)}`);

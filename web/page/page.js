@@ -380,18 +380,43 @@
   // ---- talking to the programs' code ----
 
   // The check runs in a worker when the browser allows one, else here. One request at a time:
-  // edits made meanwhile are checked together once the answer is in.
+  // edits made meanwhile are checked together once the answer is in. A second worker works out
+  // the room's figures alone, a fraction of the check's work: on a long list, a key's figures
+  // are shown long before the check's report of it. Each answer is of the lists at a count of
+  // changes, so that no figure is shown over a newer one.
   let worker = null;
   let busy = false;
   let dirty = false;
   let settledWaiters = [];
+  let roomWorker = null;
+  let roomBusy = false;
+  let roomDirty = false;
+  let changeCount = 0;
+  let reportOf = 0;
+  let figuresOf = 0;
+  let figuresWaiters = [];
+
+  /// The room's figures shown are those of change `at`.
+  function figuresShown(at) {
+    figuresOf = at;
+    if (figuresOf < changeCount) return;
+    for (const resolve of figuresWaiters) resolve();
+    figuresWaiters = [];
+  }
+
+  /// Resolves once the room's figures shown are those of the lists as they are now.
+  function whenFiguresShown() {
+    if (figuresOf >= changeCount) return Promise.resolve();
+    return new Promise((resolve) => figuresWaiters.push(resolve));
+  }
+
+  function lists() {
+    return { episode: work.episode, entries: joined(work.entries.rows), names: joined(work.names.rows) };
+  }
 
   function request() {
-    const message = {
-      episode: work.episode,
-      entries: joined(work.entries.rows),
-      names: joined(work.names.rows),
-    };
+    const message = lists();
+    reportOf = changeCount;
     if (worker) {
       busy = true;
       worker.postMessage(message);
@@ -400,10 +425,30 @@
     }
   }
 
+  function requestRoom() {
+    if (!roomWorker) return;
+    roomBusy = true;
+    roomWorker.postMessage({ ...lists(), only: 'room', at: changeCount });
+  }
+
+  function roomAnswered({ room, at }) {
+    roomBusy = false;
+    if (at > figuresOf) {
+      view.showRoomFigures(room);
+      figuresShown(at);
+    }
+    if (roomDirty) {
+      roomDirty = false;
+      requestRoom();
+    }
+  }
+
   function answered(json) {
     busy = false;
     latest = { report: JSON.parse(json).episodes[0] };
-    view.showReport(latest.report, whyNoSave());
+    const newest = reportOf >= figuresOf;
+    view.showReport(latest.report, whyNoSave(), newest);
+    if (newest) figuresShown(reportOf);
     if (dirty) {
       dirty = false;
       request();
@@ -426,8 +471,16 @@
         busy = false;
         request();
       };
+      roomWorker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      roomWorker.onmessage = (event) => roomAnswered(event.data);
+      roomWorker.onerror = () => {
+        // The figures come with the report from now on.
+        roomWorker = null;
+        roomBusy = false;
+      };
     } catch (error) {
       worker = null;
+      roomWorker = null;
     }
   }
 
@@ -456,10 +509,13 @@
   }
 
   function update() {
+    changeCount += 1;
     document.body.dataset.pending = 'true';
     view.holdReportAnnouncement();
     if (busy) dirty = true;
     else request();
+    if (roomBusy) roomDirty = true;
+    else requestRoom();
   }
 
   /// Resolves once the report shown is the one of the lists as they are now, and the kept work
@@ -991,7 +1047,7 @@
 
   // For the tests and the benchmark.
   window.lvltextPage = {
-    work: () => work, latest: () => latest, whenSettled, checksInWorker: () => worker !== null,
+    work: () => work, latest: () => latest, whenSettled, whenFiguresShown, checksInWorker: () => worker !== null,
     pieceId: () => keeper.piece.id, storeNow,
   };
 })();
