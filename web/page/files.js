@@ -373,7 +373,7 @@ const PageFiles = (() => {
                    '(Cancel writes nothing.)';
       if (!ask(text)) {
         return outcome(false, [], [`Nothing was saved: ${listed(plans.map((plan) => plan.onDisk))} in the folder ` +
-                                   `${target.name} are as they were. Save again to be asked again, or save as downloads.`]);
+                                   `${target.name} are as they were. Save again to be asked again, or download each file with its own button.`]);
       }
     }
 

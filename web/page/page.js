@@ -793,10 +793,18 @@
   // its files for that work (its bases); see PageFiles.saveFiles.
   const folders = new Map();
   const folderOfWork = () => folders.get(keeper.piece.id) || null;
+  // The folder opened or chosen last, whatever work it belongs to now.
+  let lastFolder = null;
+
+  function setFolder(target) {
+    folders.set(keeper.piece.id, target);
+    lastFolder = target;
+    showFolder();
+  }
 
   function showFolder() {
     const own = folderOfWork();
-    const other = Array.from(folders.values()).pop();
+    const other = lastFolder;
     $('folder-name').textContent = own ? `Saving into the folder ${own.name}.`
       : other ? `The folder ${other.name} holds other work: this work is saved as downloads, or into a folder ` +
                 'you choose with "Save into a folder".' : '';
@@ -822,16 +830,29 @@
     }
     const { episode } = files.sortFiles(found);
     if (episode === 0) {
-      folders.set(keeper.piece.id, PageFiles.folderTarget(directory));
-      showFolder();
+      setFolder(PageFiles.folderTarget(directory));
       showMessages([`The folder ${directory.name} holds no list or patch script of either episode; the ` +
                     'lists and the script will be saved into it.']);
       return;
     }
-    const seen = await openFiles(found.filter((file) => files.sortFiles([file]).episode === episode));
+    let seen;
+    try {
+      seen = await openFiles(found.filter((file) => files.sortFiles([file]).episode === episode));
+    } catch (error) {
+      showMessages([`The files of the folder ${directory.name} could not be read (${error.message}): nothing was ` +
+                    'opened. Open the folder again.'], true);
+      return;
+    }
     if (!seen) return;
     // The work opened from the folder has seen these files as they were read, and no other.
-    folders.set(keeper.piece.id, PageFiles.folderTarget(directory, new Map(seen.map(({ name, bytes }) => [name.toUpperCase(), bytes]))));
+    setFolder(PageFiles.folderTarget(directory, new Map(seen.map(({ name, bytes }) => [name.toUpperCase(), bytes]))));
+  }
+
+  /// Opens files chosen or dropped: work opened from elsewhere is no longer the folder's, and is
+  /// saved into it only when the modder chooses it again.
+  async function openChosen(chosen) {
+    if (!(await openFiles(chosen)) || !folders.has(keeper.piece.id)) return;
+    folders.delete(keeper.piece.id);
     showFolder();
   }
 
@@ -877,7 +898,7 @@
     if (!target) {
       for (const file of toSave) PageFiles.download(file.bytes, file.name);
       noteSaved(toSave.map((file) => file.name));
-      const other = Array.from(folders.values()).pop();
+      const other = lastFolder;
       showMessages([`Saved ${toSave.map((file) => file.name).join(', ')} as downloads.` +
                     (other ? ` Nothing was written into the folder ${other.name}, which holds other work; "Save into ` +
                              'a folder" saves this work into a folder you choose.' : '')]);
@@ -910,8 +931,7 @@
     if (!directory) return;
     const had = folderOfWork();
     const same = had && typeof had.directory.isSameEntry === 'function' && await had.directory.isSameEntry(directory);
-    if (!same) folders.set(keeper.piece.id, PageFiles.folderTarget(directory));
-    showFolder();
+    setFolder(same ? had : PageFiles.folderTarget(directory));
     await saveAll();
   }
 
@@ -978,7 +998,7 @@
       if (target) target.focus();
     });
     $('open-files').addEventListener('change', async (event) => {
-      await openFiles(event.target.files);
+      await openChosen(event.target.files);
       event.target.value = '';
     });
     if (typeof window.showDirectoryPicker === 'function') {
@@ -1019,7 +1039,7 @@
     document.addEventListener('drop', (event) => {
       event.preventDefault();
       document.body.classList.remove('dragging');
-      openFiles(event.dataTransfer.files);
+      openChosen(event.dataTransfer.files);
     });
     connectTabs();
   }

@@ -1,7 +1,7 @@
 'use strict';
 // The view: the page's elements drawn from the work and the check's report, and what the page
-// says (its messages and the screen reader's announcements). It changes nothing but elements;
-// the work, the profile of its episode and the history are read through `state`.
+// says (its messages and the screen reader's announcements). It changes nothing but elements:
+// the work and the profile of its episode are read through `state`, the rest is given.
 
 const PageView = (() => {
   const { listKinds, levelCount, scriptNotes } = PageWork;
@@ -363,7 +363,7 @@ const PageView = (() => {
     /// The save controls, with why they cannot act now (`reason`, or '').
     function showSave(reason) {
       // Not `disabled`: the controls stay in the Tab order, and say why they cannot act.
-      for (const id of ['save-script', 'save-all']) {
+      for (const id of ['save-script', 'save-all', 'save-folder']) {
         $(id).setAttribute('aria-disabled', reason ? 'true' : 'false');
         $(id).setAttribute('aria-describedby', 'save-reason');
       }

@@ -40,6 +40,16 @@ const bytesOf = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
 export const textOf = (bytes) => Buffer.from(bytes).toString('latin1');
 export { bytesOf };
 
+/// A work value of these rows (text, or null for a line held only to reach a later one).
+export function workOf(entries, names, episode = 6) {
+  const PageWork = unit('work');
+  const work = PageWork.emptyWork(episode);
+  work.entries.rows = entries.map((row) => (row === null ? null : bytesOf(row)));
+  work.names.rows = names.map((row) => (row === null ? null : bytesOf(row)));
+  work.levels = PageWork.levelCount(work);
+  return work;
+}
+
 /// A File as the browser gives one: its name, size, time and bytes.
 export function fakeFile(name, text, lastModified = 1000) {
   return new File([bytesOf(text)], name, { lastModified });
@@ -104,6 +114,10 @@ export function fakeFolder(name, files) {
           disk.set(fileName, { bytes: new Uint8Array(0), lastModified: clock++ });
         }
         return fileHandle(fileName);
+      },
+      removeEntry: async (fileName) => {
+        if (gone || !disk.has(fileName)) throw notFound(fileName);
+        disk.delete(fileName);
       },
     },
     text: (fileName) => (disk.has(fileName) ? textOf(disk.get(fileName).bytes) : undefined),

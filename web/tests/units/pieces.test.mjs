@@ -3,21 +3,13 @@
 // as it was.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { unit, FakeStorage, fakeLvltext, bytesOf, textOf } from './fakes.mjs';
+import { unit, FakeStorage, fakeLvltext, bytesOf, textOf, workOf } from './fakes.mjs';
 
 const PageWork = unit('work');
 const PagePieces = unit('pieces');
 
 function keeperOn(local, session = new FakeStorage()) {
   return PagePieces.create({ local, session, readList: fakeLvltext.readList });
-}
-
-function workOf(entries, names, episode = 6) {
-  const work = PageWork.emptyWork(episode);
-  work.entries.rows = entries.map((row) => (row === null ? null : bytesOf(row)));
-  work.names.rows = names.map((row) => (row === null ? null : bytesOf(row)));
-  work.levels = PageWork.levelCount(work);
-  return work;
 }
 
 const rowsText = (work) => ['entries', 'names'].map((list) => work[list].rows.map((row) => (row === null ? null : textOf(row))));

@@ -3,20 +3,12 @@
 // hands entries back and forth.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { unit, bytesOf, textOf } from './fakes.mjs';
+import { unit, bytesOf, textOf, workOf } from './fakes.mjs';
 
 const PageWork = unit('work');
 const PageHistory = unit('history');
 
 const rowsText = (rows) => rows.map((row) => (row === null ? null : textOf(row)));
-
-function workOf(entries, names, episode = 6) {
-  const work = PageWork.emptyWork(episode);
-  work.entries.rows = entries.map((row) => (row === null ? null : bytesOf(row)));
-  work.names.rows = names.map((row) => (row === null ? null : bytesOf(row)));
-  work.levels = PageWork.levelCount(work);
-  return work;
-}
 
 test('a change to any target, then its inverse, gives the work back exactly', () => {
   const cases = [
