@@ -9,8 +9,9 @@ const PageHistory = (() => {
   const mostEntries = 500;
 
   function create() {
-    // `forgotten`: whether older entries were dropped to keep the newest `mostEntries`.
-    const history = { done: [], undone: [], forgotten: false };
+    // `forgotten`: why older entries are gone, such as to keep the newest `mostEntries`; ''
+    // while none are.
+    const history = { done: [], undone: [], forgotten: '' };
 
     /// Adds `entry` as the newest change: what was undone before it can no longer be redone.
     function record(entry) {
@@ -23,7 +24,7 @@ const PageHistory = (() => {
         history.done.push(entry);
         if (history.done.length > mostEntries) {
           history.done.shift();
-          history.forgotten = true;
+          history.forgotten = `the page keeps the last ${mostEntries} changes`;
         }
       }
       history.undone = [];
@@ -53,10 +54,10 @@ const PageHistory = (() => {
       laterThan: (entry) => history.done.slice(history.done.indexOf(entry) + 1),
       /// All entries done, oldest first.
       doneEntries: () => history.done.slice(),
-      /// True when older entries than the oldest kept were dropped.
+      /// Why older entries than the oldest kept are gone, or ''.
       forgotten: () => history.forgotten,
-      /// Keeps `entries` (oldest first) as the ones done, nothing to redo; `forgotten` tells
-      /// whether older ones were dropped.
+      /// Keeps `entries` (oldest first) as the ones done, nothing to redo; `forgotten` tells why
+      /// older ones are gone, or is ''.
       replace: (entries, forgotten) => {
         history.done = entries.slice();
         history.undone = [];

@@ -69,8 +69,7 @@
 
   /// What to say when the oldest change kept has been undone, or ''.
   function oldestKept() {
-    return history.forgotten() && !history.last()
-      ? ` That was the oldest change kept: the page keeps the last ${PageHistory.mostEntries} changes.` : '';
+    return history.forgotten() && !history.last() ? ` That was the oldest change kept: ${history.forgotten()}.` : '';
   }
 
   /// Undoes the last change, or, `forward`, redoes the last one undone.
@@ -78,7 +77,7 @@
     const entry = history.take(forward);
     if (!entry) {
       if (!forward && history.forgotten()) {
-        showMessages([`Nothing older to undo: the page keeps the last ${PageHistory.mostEntries} changes.`]);
+        showMessages([`Nothing older to undo: ${history.forgotten()}.`]);
       }
       return;
     }
@@ -157,8 +156,7 @@
   }
 
   function showHistory() {
-    view.showHistory(history.last(), history.next(), history.forgotten()
-      ? `nothing older kept (the page keeps the last ${PageHistory.mostEntries} changes)` : '');
+    view.showHistory(history.last(), history.next(), history.forgotten() && `nothing older kept (${history.forgotten()})`);
   }
 
   // ---- pieces of work, kept in this browser, and the tabs ----
@@ -348,7 +346,7 @@
                   ...entries.slice(entries.length - carried.length)
                     .map((entry, i) => ({ ...entry, change: carried[i], time: -Infinity }))];
     const dropped = entries.length - kept.length;
-    history.replace(kept, history.forgotten() || dropped > 0);
+    history.replace(kept, dropped > 0 ? 'older changes here went when another tab changed this work' : history.forgotten());
     work = stored.work;
     showHistory();
     redraw();

@@ -87,6 +87,8 @@ test('each tab works on its own piece; work open in another tab is not offered t
   await storeNow(c);
   await messageMatches(b, /The history of changes here starts anew from it/);
   assert.equal(await b.getAttribute('#undo', 'aria-disabled'), 'true');
+  assert.equal(await b.getAttribute('#undo', 'aria-label'),
+               'Undo: nothing older kept (older changes here went when another tab changed this work)');
 
   // B changes it while another tab writes it first (done here in one step, so that no timer
   // can come between): B keeps its work as a piece of its own, and the other's stays as written.

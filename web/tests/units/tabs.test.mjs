@@ -4,21 +4,20 @@
 // up, and an empty tab keeps its episode.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { unit, FakeStorage, fakeLvltext, bytesOf, textOf } from './fakes.mjs';
+import { unit, FakeStorage, fakeLvltext, workOf, textOf } from './fakes.mjs';
 
 const PageWork = unit('work');
 const PagePieces = unit('pieces');
 
 const keeperOn = (local, session = new FakeStorage()) => PagePieces.create({ local, session, readList: fakeLvltext.readList });
 
-function workOf(entries, episode = 6) {
-  const work = PageWork.emptyWork(episode);
-  work.entries.rows = entries.map(bytesOf);
-  work.levels = entries.length;
-  return work;
-}
-
 const entriesOf = (keeper, id) => keeper.read(id).work.entries.rows.map(textOf);
+
+/// Writes `work` as the keeper's piece, as the page does after a change.
+function write(keeper, work) {
+  keeper.piece.unstored = true;
+  return keeper.store(work);
+}
 
 /// The browser's locks, as one origin's tabs share them: exclusive, granted in turn, let go when
 /// the callback's promise settles.
@@ -74,14 +73,12 @@ test('a tab knows the pieces other tabs work on, and hears when one lets its pie
 test('a discarded piece given back never replaces the work kept in its place since', () => {
   const local = new FakeStorage();
   const owner = keeperOn(local);
-  owner.piece.unstored = true;
-  owner.store(workOf(['old']));
+  write(owner, workOf(['old'], []));
   const id = owner.piece.id;
   const other = keeperOn(local);
   const dropped = other.drop(id);
   // The tab that works on it writes it again, newer.
-  owner.piece.unstored = true;
-  owner.store(workOf(['newer']));
+  write(owner, workOf(['newer'], []));
   assert.equal(owner.piece.id, id);
   const keptAs = dropped.restore();
   assert.notEqual(keptAs, id);
@@ -99,17 +96,16 @@ test('a discarded piece given back never replaces the work kept in its place sin
 test('a tab whose write to a full storage failed stays on its piece, and the next write catches up', () => {
   const local = new FakeStorage();
   const keeper = keeperOn(local);
-  keeper.piece.unstored = true;
-  keeper.store(workOf(['one']));
+  write(keeper, workOf(['one'], []));
   const id = keeper.piece.id;
   local.full();
-  keeper.piece.unstored = true;
-  assert.throws(() => keeper.store(workOf(['one', 'two'])), /quota/);
+  assert.throws(() => write(keeper, workOf(['one', 'two'], [])), /quota/);
   assert.equal(keeper.piece.id, id);
+  assert.equal(keeper.piece.unstored, true);
   // A second failure changes nothing either.
-  assert.throws(() => keeper.store(workOf(['one', 'two', 'three'])), /quota/);
+  assert.throws(() => write(keeper, workOf(['one', 'two', 'three'], [])), /quota/);
   local.refuse = false;
-  assert.deepEqual(keeper.store(workOf(['one', 'two', 'three'])), { forked: false });
+  assert.deepEqual(write(keeper, workOf(['one', 'two', 'three'], [])), { forked: false });
   assert.equal(keeper.piece.id, id);
   assert.deepEqual(entriesOf(keeper, id), ['one', 'two', 'three']);
   assert.deepEqual(Object.keys(keeper.readIndex()), [id]);
@@ -121,8 +117,7 @@ test('an empty tab keeps the episode chosen for it across a reload, and a new ta
   const session = new FakeStorage();
   const keeper = keeperOn(local, session);
   assert.equal(keeper.tabEpisode(), 6);
-  keeper.piece.unstored = true;
-  keeper.store(PageWork.emptyWork(5));
+  write(keeper, PageWork.emptyWork(5));
   assert.deepEqual(keeper.readIndex(), {});
   assert.equal(keeperOn(local, session).tabEpisode(), 5);
   assert.equal(keeperOn(local).tabEpisode(), 6);
