@@ -124,6 +124,14 @@ test('the way back beside a message takes back that change alone, or asks first 
                    { entries: [opened.entries[0], opened.entries[1], hex('typed too'), opened.entries[3]],
                      names: [hex('typed after'), ...opened.names.slice(1)] });
   assert.equal(await page.textContent('#messages p'), 'Undone: removing level 2. The 2 changes made since stay.');
+  // Its Redo removes the level again, the typing kept; redone in turn, it is back.
+  await page.getByRole('button', { name: 'Redo removing level 2', exact: true }).click();
+  const removedAgain = await state(page);
+  assert.deepEqual({ entries: removedAgain.entries, names: removedAgain.names },
+                   { entries: [opened.entries[0], hex('typed too'), opened.entries[3]],
+                     names: [hex('typed after'), ...opened.names.slice(2)] });
+  await page.keyboard.press('Control+Shift+z');
+  assert.deepEqual(await state(page), back);
   await page.focus('#entries-4');
   await page.keyboard.type('!');
   assert.equal(await page.inputValue('#names-1'), 'typed after');
