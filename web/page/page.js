@@ -266,18 +266,22 @@
     });
   }
 
-  // The list of kept work as last drawn, or being drawn.
+  // The list of kept work as last drawn, or being drawn, and who waits to be told its length.
   let keptShown = Promise.resolve();
+  let keptTold = null;
 
   /// The work that is kept and not saved, other than this tab's and those other open tabs work
-  /// on: to resume or discard. `told`, if given, is called with how many there are.
+  /// on: to resume or discard. `told`, if given, is called with how many there are, once drawn
+  /// (by this call or a later one).
   function showKept(told) {
+    if (told) keptTold = told;
     const drawing = tabs.openElsewhere().then((open) => {
       if (keptShown !== drawing) return;
       const index = keeper.readIndex();
       const kept = keeper.keptIds().filter((id) => !open.has(id));
       view.showKept(kept.map((id) => ({ id, what: describePiece(index[id]) })));
-      if (told) told(kept.length);
+      if (keptTold) keptTold(kept.length);
+      keptTold = null;
     });
     keptShown = drawing;
   }

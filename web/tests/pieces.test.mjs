@@ -289,6 +289,7 @@ test('the episode shown comes back with the work: undoing a resume on a fresh pa
   await first.close({ runBeforeUnload: true });
   // A fresh page, on episode 6, resumes the work of episode 5; undone, it is on 6 again.
   const page = await openTab(context);
+  assert.equal(await page.textContent('#messages'), 'Work kept from before, not saved, is listed under "Kept work", to resume or discard.');
   await page.click('#kept-list button[data-action="resume"]');
   await settled(page);
   assert.equal((await rowsOf(page)).episode, 5);
