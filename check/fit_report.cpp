@@ -527,6 +527,12 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
   return report;
 }
 
+RoomFigures roomOf(const EpisodeProfile& profile, const ListReading& entries,
+                   const ListReading& names) {
+  const Placed placed = placeLines(profile, entries, names, {}, false);
+  return {placed.used, profile.namespaceLimit - profile.reservedPrefixLength, placed.placedAll};
+}
+
 EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem) {
   const ListReading entries = readList(fileSystem, profile.entryListFile);
   const ListReading names = readList(fileSystem, profile.nameListFile);

@@ -182,6 +182,18 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
                          const ListReading& names, const std::optional<std::string>& script,
                          std::string_view scriptFoundName = {});
 
+/// The room figures alone: the bytes the lists' texts take past the reserved part, placed as
+/// `checkLists` places them, and the room there is. Quicker than the whole check by the texts
+/// it tries leaving out, its warnings and its script.
+struct RoomFigures {
+  std::size_t used = 0;
+  std::size_t available = 0;
+  /// False when placing stopped at `placingLimit`: `used` is then a lower bound.
+  bool placedAll = true;
+};
+RoomFigures roomOf(const EpisodeProfile& profile, const ListReading& entries,
+                   const ListReading& names);
+
 /// Reads the episode's lists and script once each and checks them; without either list, checks
 /// the lists that lvltext-lists would write from the script. Writes no file.
 EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem);

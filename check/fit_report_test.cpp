@@ -89,6 +89,11 @@ TEST(FitReportTest, RoomFiguresAreTheBytesTheProgramStores) {
       EXPECT_EQ(report.used, storedBytes(script));
       EXPECT_EQ(report.script, ScriptState::Current);
     }
+    // The figures alone are the report's.
+    const RoomFigures room = roomOf(*c.profile, readList(fileSystem, c.profile->entryListFile),
+                                    readList(fileSystem, c.profile->nameListFile));
+    EXPECT_EQ(room.used, report.used);
+    EXPECT_EQ(room.available, report.available);
     EXPECT_EQ(fileSystem.files[std::string(c.profile->patchScriptFile)], script)
         << "the check wrote a file";
   }

@@ -8,8 +8,11 @@
 namespace lvltext {
 namespace {
 
-// Below this a search of the whole content is as quick as the index would be.
-constexpr std::size_t indexedLength = 64 * 1024;
+// Below this a search of the whole content is as quick as the index would be. A list of a
+// thousand levels makes about 50 KB: searched whole for each of its texts, and for each text
+// the check tries leaving out, that is the most of a check's time, above all in WebAssembly,
+// where the byte search is a plain loop.
+constexpr std::size_t indexedLength = 4 * 1024;
 
 }  // namespace
 

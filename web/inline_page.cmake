@@ -31,7 +31,7 @@ inline_file([[<script type="text/plain" id="module-source" src="lvltext_module.j
 inline_file([[<script type="text/plain" id="worker-source" src="report_worker.js"></script>]]
             ${PAGE_DIR}/report_worker.js script [[type="text/plain" id="worker-source"]])
 # The page's units, each a script of its own, in the order they build on each other.
-foreach(unit text_bytes work history pieces files view page)
+foreach(unit text_bytes work merge history pieces files view page)
   inline_file("<script src=\"${unit}.js\"></script>" ${PAGE_DIR}/${unit}.js script)
 endforeach()
 file(WRITE ${OUTPUT} "${page}")

@@ -69,6 +69,18 @@ std::string reportFor(int episode, const std::string& entryLines, const std::str
                                 listReading(profile.nameListFile, nameLines), std::nullopt)});
 }
 
+/// The room figures of the episode for these lines ({ used, available }), as the check's report
+/// gives them: for showing a change's figure before the whole report is in.
+val roomFor(int episode, const std::string& entryLines, const std::string& nameLines) {
+  const EpisodeProfile& profile = profileOf(episode);
+  const RoomFigures room = roomOf(profile, listReading(profile.entryListFile, entryLines),
+                                  listReading(profile.nameListFile, nameLines));
+  val result = val::object();
+  result.set("used", room.used);
+  result.set("available", room.available);
+  return result;
+}
+
 /// The patch script the episode's program writes from these lines, or null when its run does
 /// not complete: an incomplete script is never offered.
 val scriptFor(int episode, const std::string& entryLines, const std::string& nameLines) {
@@ -114,6 +126,7 @@ EMSCRIPTEN_BINDINGS(lvltext) {
   emscripten::function("readList", &lvltext::readListBytes);
   emscripten::function("findListName", &lvltext::findListName);
   emscripten::function("report", &lvltext::reportFor);
+  emscripten::function("room", &lvltext::roomFor);
   emscripten::function("script", &lvltext::scriptFor);
   emscripten::function("listFile", &lvltext::listFileFor);
   emscripten::function("profile", &lvltext::profileFor);

@@ -9,7 +9,9 @@ const PageHistory = (() => {
   const mostEntries = 500;
 
   function create() {
-    const history = { done: [], undone: [] };
+    // `forgotten`: why older entries are gone, such as to keep the newest `mostEntries`; ''
+    // while none are.
+    const history = { done: [], undone: [], forgotten: '' };
 
     /// Adds `entry` as the newest change: what was undone before it can no longer be redone.
     function record(entry) {
@@ -20,7 +22,10 @@ const PageHistory = (() => {
         last.time = entry.time;
       } else {
         history.done.push(entry);
-        if (history.done.length > mostEntries) history.done.shift();
+        if (history.done.length > mostEntries) {
+          history.done.shift();
+          history.forgotten = `the page keeps the last ${mostEntries} changes`;
+        }
       }
       history.undone = [];
     }
@@ -45,9 +50,18 @@ const PageHistory = (() => {
       last: () => history.done[history.done.length - 1],
       next: () => history.undone[history.undone.length - 1],
       isDone: (entry) => history.done.includes(entry),
-      clear: () => {
-        history.done = [];
+      /// The entries done after `entry`, oldest first.
+      laterThan: (entry) => history.done.slice(history.done.indexOf(entry) + 1),
+      /// All entries done, oldest first.
+      doneEntries: () => history.done.slice(),
+      /// Why older entries than the oldest kept are gone, or ''.
+      forgotten: () => history.forgotten,
+      /// Keeps `entries` (oldest first) as the ones done, nothing to redo; `forgotten` tells why
+      /// older ones are gone, or is ''.
+      replace: (entries, forgotten) => {
+        history.done = entries.slice();
         history.undone = [];
+        history.forgotten = forgotten;
       },
     };
   }

@@ -49,13 +49,14 @@
     return true;
   }
 
+  /// Undoes or redoes `entry`; what more there is to say of it, or ''.
   function replay(entry, forward) {
     if (entry.change) {
       const change = forward ? entry.change : invert(entry.change);
       apply(change);
       changed(change, null);
     }
-    if (entry.undo) (forward ? entry.redo : entry.undo)();
+    const said = entry.undo ? (forward ? entry.redo : entry.undo)() : '';
     if (entry.focus) {
       const target = $(entry.focus);
       if (target) {
@@ -63,23 +64,28 @@
         if (target.setSelectionRange) target.setSelectionRange(target.value.length, target.value.length);
       }
     }
+    return said || '';
+  }
+
+  /// What to say when the oldest change kept has been undone, or ''.
+  function oldestKept() {
+    return history.forgotten() && !history.last() ? ` That was the oldest change kept: ${history.forgotten()}.` : '';
   }
 
   /// Undoes the last change, or, `forward`, redoes the last one undone.
   function step(forward) {
     const entry = history.take(forward);
-    if (!entry) return;
-    replay(entry, forward);
+    if (!entry) {
+      if (!forward && history.forgotten()) {
+        showMessages([`Nothing older to undo: ${history.forgotten()}.`]);
+      }
+      return;
+    }
+    const said = replay(entry, forward);
     history.seal();
     showHistory();
-    showMessages([`${forward ? 'Redone' : 'Undone'}: ${entry.label}.`], false,
-                 [forward ? wayBack() : {
-                   label: 'Redo', name: `Redo ${entry.label}`,
-                   run: () => {
-                     redo();
-                     focusChanged(entry);
-                   },
-                 }]);
+    showMessages([`${forward ? 'Redone' : 'Undone'}: ${entry.label}.${said ? ` ${said}` : ''}${forward ? '' : oldestKept()}`], false,
+                 [forward ? wayBack() : wayForward(entry)]);
   }
 
   /// Puts focus where `entry` changed the work, after a button beside a message undid or redid
@@ -109,21 +115,79 @@
     step(true);
   }
 
-  /// The button beside a message that takes back the change it tells of, and whatever came after.
+  /// The button beside a message that takes back the change it tells of: the newest change.
   function wayBack() {
     const entry = history.last();
-    if (!entry) return null;
-    return {
+    return entry ? {
       label: 'Undo', name: `Undo ${entry.label}`,
+      run: () => { if (takeBack(entry)) focusChanged(entry); },
+    } : null;
+  }
+
+  /// The button beside "Undone: ..." that redoes `entry`, while it is the next to redo.
+  function wayForward(entry) {
+    return {
+      label: 'Redo', name: `Redo ${entry.label}`,
       run: () => {
-        while (history.isDone(entry)) undo();
-        focusChanged(entry);
+        if (history.next() === entry) {
+          redo();
+          focusChanged(entry);
+        } else {
+          showMessages([`${entry.label[0].toUpperCase()}${entry.label.slice(1)} can no longer be redone: ` +
+                        'changes made since took its place in the history.']);
+        }
       },
     };
   }
 
+  /// Takes back `entry`, the change a message tells of, and that change alone where the changes
+  /// made since do not depend on it; where they do, asks first, naming them. True when it changed
+  /// the work.
+  function takeBack(entry) {
+    if (history.last() === entry) {
+      undo();
+      return true;
+    }
+    const what = `${entry.label[0].toUpperCase()}${entry.label.slice(1)}`;
+    if (!history.isDone(entry)) {
+      showMessages([`${what} is not among the changes done: it was undone already, or is older than ` +
+                    `the last ${PageHistory.mostEntries} changes the page keeps.`]);
+      return false;
+    }
+    const later = history.laterThan(entry);
+    if (entry.change && later.every((made) => made.change)) {
+      const back = PageMerge.takeBackAlone(work, entry.change, later.map((made) => made.change));
+      if (back && isNoChange(back)) {
+        showMessages([`${what} was undone already by the changes made since.`]);
+        return false;
+      }
+      if (back) {
+        commit(back, { label: `undoing ${entry.label}`, focus: entry.focus }, null);
+        const undoing = history.last();
+        const kept = plural(later.length, 'change');
+        showMessages([`Undone: ${entry.label}. The ${kept} made since ${later.length === 1 ? 'stays' : 'stay'}.`],
+                     false, [{ label: 'Redo', name: `Redo ${entry.label}`, run: () => { if (takeBack(undoing)) focusChanged(entry); } }]);
+        return true;
+      }
+    }
+    // The later changes need this one: they go too, once the modder says so.
+    const count = later.length;
+    const labels = later.map((made) => made.label);
+    showMessages([count === 1 ? `The change made since builds on ${entry.label}: undoing it also undoes ${labels[0]}.`
+      : `Changes made since build on ${entry.label}: undoing it also undoes the ${count} changes made since ` +
+        `(${labels.join('; ')}).`], false, [
+      { label: `Undo all ${count + 1}`, name: `Undo ${entry.label} and the ${plural(count, 'change')} since`,
+        run: () => {
+          while (history.isDone(entry)) undo();
+          focusChanged(entry);
+        } },
+      { label: 'Keep them', name: 'Keep the changes: undo nothing', run: () => showMessages(['Nothing was undone.']) },
+    ]);
+    return false;
+  }
+
   function showHistory() {
-    view.showHistory(history.last(), history.next());
+    view.showHistory(history.last(), history.next(), history.forgotten() && `nothing older kept (${history.forgotten()})`);
   }
 
   // ---- pieces of work, kept in this browser, and the tabs ----
@@ -144,27 +208,40 @@
     if (storeTimer === null) storeTimer = setTimeout(storeNow, storeDelay);
   }
 
+  // Whether the last write to the browser's storage failed: said once, and again once a write
+  // succeeds.
+  let storeFailed = false;
+
   function storeNow() {
     clearTimeout(storeTimer);
     storeTimer = null;
     try {
       const { forked } = keeper.store(work);
       if (forked) {
+        tabs.announce();
         showMessages(['This work was also changed in another tab. Both are kept: this tab\'s ' +
                       'changes now make a piece of their own, and the other tab\'s are under ' +
                       '"Kept work".'], false);
         showKept();
       }
+      if (storeFailed) {
+        storeFailed = false;
+        showMessages(['Your work is kept in this browser\'s storage again, with every change made meanwhile.']);
+      }
     } catch (error) {
-      showMessages([`Your work could not be kept in this browser's storage (${error.message}); ` +
-                    'save the lists before you close the page.'], true);
+      if (storeFailed) return;
+      storeFailed = true;
+      showMessages([`Your work could not be kept in this browser's storage (${error.message}). This tab ` +
+                    'stays on it and keeps it again with your next change, once there is room; until ' +
+                    'then a reload or closing the page loses what was not kept: save the lists.'], true);
     }
   }
 
-  /// Makes piece `id` this tab's work, as stored (empty when it is not); the views follow.
-  function switchTo(id) {
+  /// Makes piece `id` this tab's work, as stored (empty, in `episode`, when it is not); the
+  /// views follow.
+  function switchTo(id, episode = work.episode) {
     storeNow();
-    const taken = keeper.take(id, work.episode);
+    const taken = keeper.take(id, episode);
     work = taken.work;
     if (tabs) tabs.announce();
     redraw();
@@ -174,6 +251,8 @@
   /// A step into another piece of work, this one kept; `change`, if given, fills the new piece.
   function startPiece(id, label, change) {
     const from = keeper.piece.id;
+    // An empty piece is not kept: going back to it gives back the episode it was in.
+    const fromEpisode = work.episode;
     storeNow();
     const entry = {
       label, time: Date.now(),
@@ -183,7 +262,7 @@
           changed(invert(change), null);
         }
         storeNow();
-        switchTo(from);
+        switchTo(from, fromEpisode);
         showKept();
       },
       redo: () => {
@@ -203,6 +282,7 @@
     const legacy = keeper.adoptLegacy();
     const id = keeper.tabPiece() || legacy;
     const stored = id ? switchTo(id) : null;
+    if (!id) tabs.announce();
     if (stored && !isEmpty(stored.work)) {
       const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: keeper.piece.changedAt });
       showMessages([`Restored your work: ${what}. ` +
@@ -210,17 +290,31 @@
       return;
     }
     // A new tab starts with nothing of its own, and says where the work kept from before is.
-    const unsaved = keeper.keptIds().length;
-    if (unsaved > 0) {
+    showKept((unsaved) => {
+      if (unsaved === 0) return;
       showMessages([`${unsaved === 1 ? 'Work kept from before, not saved, is' : `${unsaved} pieces of work kept ` +
                     'from before, not saved, are'} listed under "Kept work", to resume or discard.`]);
-    }
+    });
   }
 
-  // The work that is kept and not saved, other than this tab's: to resume or discard.
-  function showKept() {
-    const index = keeper.readIndex();
-    view.showKept(keeper.keptIds().map((id) => ({ id, what: describePiece(index[id]) })));
+  // The list of kept work as last drawn, or being drawn, and who waits to be told its length.
+  let keptShown = Promise.resolve();
+  let keptTold = null;
+
+  /// The work that is kept and not saved, other than this tab's and those other open tabs work
+  /// on: to resume or discard. `told`, if given, is called with how many there are, once drawn
+  /// (by this call or a later one).
+  function showKept(told) {
+    if (told) keptTold = told;
+    const drawing = tabs.openElsewhere().then((open) => {
+      if (keptShown !== drawing) return;
+      const index = keeper.readIndex();
+      const kept = keeper.keptIds().filter((id) => !open.has(id));
+      view.showKept(kept.map((id) => ({ id, what: describePiece(index[id]) })));
+      if (keptTold) keptTold(kept.length);
+      keptTold = null;
+    });
+    keptShown = drawing;
   }
 
   function resume(id) {
@@ -233,15 +327,28 @@
   }
 
   function discard(id) {
+    // Drawn anew once done: until then the list is not settled.
+    keptShown = discardUnlessOpen(id);
+  }
+
+  async function discardUnlessOpen(id) {
     const index = keeper.readIndex();
     if (!index[id]) return;
     const what = describePiece(index[id]);
+    if ((await tabs.openElsewhere()).has(id)) {
+      showMessages([`The work (${what}) is open in another tab now: it was not discarded. ` +
+                    'Close that tab first, or discard its work there by starting empty.'], true);
+      showKept();
+      return;
+    }
     const dropped = keeper.drop(id);
     record({
       label: 'discarding kept work', time: Date.now(),
       undo: () => {
-        dropped.restore();
+        const keptAs = dropped.restore();
         showKept();
+        return keptAs === id ? '' : 'The work is back under "Kept work" as a piece of its own: newer work ' +
+          'was kept in its place since, and stays.';
       },
       redo: () => {
         dropped.remove();
@@ -263,12 +370,27 @@
     if (keeper.isIndexKey(event.key)) showKept();
     const stored = keeper.newerElsewhere(event.key, event.newValue);
     if (!stored) return;
+    // This tab's own changes of this piece stay in its history, newest first, as long as undoing
+    // them takes back nothing the other tab changed. Steps from another piece, and the changes
+    // before them, stay as they are once all changes of this piece are kept.
+    const entries = history.doneEntries();
+    let first = entries.length;
+    while (first > 0 && entries[first - 1].change) first--;
+    const carried = PageMerge.carryOver(work, stored.work, entries.slice(first).map((entry) => entry.change));
+    const kept = [...(carried.length === entries.length - first ? entries.slice(0, first) : []),
+                  ...entries.slice(entries.length - carried.length)
+                    .map((entry, i) => ({ ...entry, change: carried[i], time: -Infinity }))];
+    const dropped = entries.length - kept.length;
+    history.replace(kept, dropped > 0 ? 'older changes here went when another tab changed this work' : history.forgotten());
     work = stored.work;
-    // The history here was of the work before the other tab's change.
-    history.clear();
     showHistory();
     redraw();
-    showMessages(['This work was changed in another tab: it is shown here as changed there.']);
+    const told = dropped === 0 ? (kept.length > 0 ? ' Your changes here can still be undone.' : '')
+      : kept.length > 0 ? ` Your latest ${kept.length === 1 ? 'change' : `${kept.length} changes`} here can still be undone, older ones no ` +
+        'longer: undoing them would take back what the other tab changed.'
+        : ' The history of changes here starts anew from it: undoing yours would take back what the ' +
+          'other tab changed.';
+    showMessages([`This work was changed in another tab: it is shown here as changed there.${told}`]);
   }
 
   function connectTabs() {
@@ -278,25 +400,56 @@
     } catch (error) {
       channel = null;
     }
-    tabs = PagePieces.connectTabs(channel, () => keeper.piece.id, sameWorkElsewhere);
+    let locks = null;
+    try {
+      locks = navigator.locks || null;
+    } catch (error) {
+      locks = null;
+    }
+    tabs = PagePieces.connectTabs(channel, () => keeper.piece.id, sameWorkElsewhere, locks, () => showKept());
     window.addEventListener('storage', onStorage);
   }
 
   // ---- talking to the programs' code ----
 
   // The check runs in a worker when the browser allows one, else here. One request at a time:
-  // edits made meanwhile are checked together once the answer is in.
+  // edits made meanwhile are checked together once the answer is in. A second worker works out
+  // the room's figures alone, a fraction of the check's work: on a long list, a key's figures
+  // are shown long before the check's report of it. Each answer is of the lists at a count of
+  // changes, so that no figure is shown over a newer one.
   let worker = null;
   let busy = false;
   let dirty = false;
   let settledWaiters = [];
+  let roomWorker = null;
+  let roomBusy = false;
+  let roomDirty = false;
+  let changeCount = 0;
+  let reportOf = 0;
+  let figuresOf = 0;
+  let figuresWaiters = [];
+
+  /// The room's figures shown are those of change `at`.
+  function figuresShown(at) {
+    figuresOf = at;
+    if (figuresOf < changeCount) return;
+    for (const resolve of figuresWaiters) resolve();
+    figuresWaiters = [];
+  }
+
+  /// Resolves once the room's figures shown are those of the lists as they are now.
+  function whenFiguresShown() {
+    if (figuresOf >= changeCount) return Promise.resolve();
+    return new Promise((resolve) => figuresWaiters.push(resolve));
+  }
+
+  function lists() {
+    return { episode: work.episode, entries: joined(work.entries.rows), names: joined(work.names.rows) };
+  }
 
   function request() {
-    const message = {
-      episode: work.episode,
-      entries: joined(work.entries.rows),
-      names: joined(work.names.rows),
-    };
+    const message = lists();
+    reportOf = changeCount;
     if (worker) {
       busy = true;
       worker.postMessage(message);
@@ -305,10 +458,30 @@
     }
   }
 
+  function requestRoom() {
+    if (!roomWorker) return;
+    roomBusy = true;
+    roomWorker.postMessage({ ...lists(), only: 'room', at: changeCount });
+  }
+
+  function roomAnswered({ room, at }) {
+    roomBusy = false;
+    if (at > figuresOf) {
+      view.showRoomFigures(room);
+      figuresShown(at);
+    }
+    if (roomDirty) {
+      roomDirty = false;
+      requestRoom();
+    }
+  }
+
   function answered(json) {
     busy = false;
     latest = { report: JSON.parse(json).episodes[0] };
-    view.showReport(latest.report, whyNoSave());
+    const newest = reportOf >= figuresOf;
+    view.showReport(latest.report, whyNoSave(), newest);
+    if (newest) figuresShown(reportOf);
     if (dirty) {
       dirty = false;
       request();
@@ -331,8 +504,16 @@
         busy = false;
         request();
       };
+      roomWorker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      roomWorker.onmessage = (event) => roomAnswered(event.data);
+      roomWorker.onerror = () => {
+        // The figures come with the report from now on.
+        roomWorker = null;
+        roomBusy = false;
+      };
     } catch (error) {
       worker = null;
+      roomWorker = null;
     }
   }
 
@@ -361,16 +542,22 @@
   }
 
   function update() {
+    changeCount += 1;
     document.body.dataset.pending = 'true';
     view.holdReportAnnouncement();
     if (busy) dirty = true;
     else request();
+    if (roomBusy) roomDirty = true;
+    else requestRoom();
   }
 
-  /// Resolves once the report shown is the one of the lists as they are now.
+  /// Resolves once the report shown is the one of the lists as they are now, and the kept work
+  /// listed is what storage and the other tabs hold now.
   function whenSettled() {
-    if (document.body.dataset.pending === 'false') return Promise.resolve();
-    return new Promise((resolve) => settledWaiters.push(resolve));
+    const kept = keptShown;
+    const report = document.body.dataset.pending === 'false' ? Promise.resolve()
+      : new Promise((resolve) => settledWaiters.push(resolve));
+    return Promise.all([report, kept]).then(() => (keptShown === kept ? undefined : whenSettled()));
   }
 
   function showEpisode() {
@@ -921,6 +1108,7 @@
       readList: (bytes) => lvltext.readList(bytes),
     });
     connect();
+    work = emptyWork(keeper.tabEpisode());
     showEpisode();
     restore();
     redraw();
@@ -930,7 +1118,7 @@
 
   // For the tests and the benchmark.
   window.lvltextPage = {
-    work: () => work, latest: () => latest, whenSettled, checksInWorker: () => worker !== null,
+    work: () => work, latest: () => latest, whenSettled, whenFiguresShown, checksInWorker: () => worker !== null,
     pieceId: () => keeper.piece.id, storeNow,
   };
 })();

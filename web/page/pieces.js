@@ -15,11 +15,26 @@ const PagePieces = (() => {
   const pieceKey = (id) => `lvltext.piece.${id}`;
   const fileKey = (id, list) => `lvltext.piece.${id}.${list}-file`;
   const tabKey = 'lvltext.tab-piece';
+  // The episode of the tab's work while it is empty, when nothing else keeps it.
+  const tabEpisodeKey = 'lvltext.tab-episode';
   const legacyKey = 'lvltext.work';
   // Saved work is in its files: only the latest few saved pieces stay kept here too.
   const mostSavedPieces = 20;
   const newId = () => Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
   const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+  // Each row's hexadecimal, kept by the row: a row never changes (typing makes a new one), so a
+  // piece of thousands of levels is written again without turning every row into text again.
+  const hexes = new WeakMap();
+  function hexOf(row) {
+    if (row === null) return null;
+    let hex = hexes.get(row);
+    if (hex === undefined) {
+      hex = Hex.toHex(row);
+      hexes.set(row, hex);
+    }
+    return hex;
+  }
 
   function describePiece(entry) {
     const when = new Date(entry.changedAt).toLocaleString([], {
@@ -66,7 +81,8 @@ const PagePieces = (() => {
 
     /// Writes `work` as this tab's piece, when it holds changes not yet written. Where another
     /// tab wrote the piece meanwhile, this tab's work becomes a piece of its own: `forked`.
-    /// Throws what the storage throws (full, turned off).
+    /// Throws what the storage throws (full, turned off); the tab then stays on its piece, with
+    /// its work still to write, and the next write that succeeds writes it whole.
     function store(work) {
       if (!keeper.piece.unstored) return { forked: false };
       const index = readIndex();
@@ -75,34 +91,38 @@ const PagePieces = (() => {
       if (forked) {
         keeper.piece = { ...keeper.piece, id: newId(), revision: 0 };
         keeper.storedFiles = { entries: undefined, names: undefined };
-        rememberTab();
+        rememberTab(work.episode);
       }
       const { piece, storedFiles } = keeper;
+      const revision = piece.revision + 1;
       if (isEmpty(work)) {
         removeStored(piece.id, index);
       } else {
-        piece.revision += 1;
+        const filesWritten = {};
         for (const list of listKinds) {
           const original = work[list].original;
           if (storedFiles[list] === original) continue;
           if (original) local.setItem(fileKey(piece.id, list), Hex.toHex(original.bytes));
           else local.removeItem(fileKey(piece.id, list));
-          storedFiles[list] = original;
+          filesWritten[list] = original;
         }
-        const value = { revision: piece.revision, episode: work.episode, levels: work.levels,
+        const value = { revision, episode: work.episode, levels: work.levels,
                         changedAt: piece.changedAt, saved: piece.saved };
         for (const list of listKinds) {
-          value[list] = work[list].rows.map((row) => (row === null ? null : Hex.toHex(row)));
+          value[list] = work[list].rows.map(hexOf);
           const notes = work[list].rows.map((row) => (row && scriptNotes.get(row)) || null);
           if (notes.some(Boolean)) value[`${list}Notes`] = notes;
         }
         local.setItem(pieceKey(piece.id), JSON.stringify(value));
         index[piece.id] = { episode: work.episode, levels: levelCount(work), changedAt: piece.changedAt,
-                            saved: piece.saved, revision: piece.revision };
+                            saved: piece.saved, revision };
+        Object.assign(storedFiles, filesWritten);
       }
       pruneSaved(index);
       writeIndex(index);
-      rememberTab();
+      // Counted only once written: a write that failed leaves the revision the other tabs see.
+      if (!isEmpty(work)) piece.revision = revision;
+      rememberTab(work.episode);
       piece.unstored = false;
       return { forked };
     }
@@ -138,17 +158,28 @@ const PagePieces = (() => {
       keeper.piece = { id, revision: stored ? stored.revision : 0, unstored: false,
                        changedAt: stored ? stored.changedAt : Date.now(), saved: stored ? stored.saved : false };
       keeper.storedFiles = { entries: work.entries.original, names: work.names.original };
-      rememberTab();
+      rememberTab(work.episode);
       return { stored, work };
     }
 
-    /// The tab's piece, for its reloads. A browser that keeps nothing for a page from a file
+    /// The tab's piece, for its reloads, and the episode of its work: an empty piece is not kept,
+    /// but the episode chosen for it is. A browser that keeps nothing for a page from a file
     /// (storage turned off) still lets the page work, without keeping it.
-    function rememberTab() {
+    function rememberTab(episode) {
       try {
         session.setItem(tabKey, keeper.piece.id);
+        if (episode) session.setItem(tabEpisodeKey, String(episode));
       } catch (error) {
         // Nothing to remember it in.
+      }
+    }
+
+    /// The episode of this tab's work as last kept: 6 for a new tab.
+    function tabEpisode() {
+      try {
+        return session.getItem(tabEpisodeKey) === '5' ? 5 : 6;
+      } catch (error) {
+        return 6;
       }
     }
 
@@ -201,20 +232,27 @@ const PagePieces = (() => {
         .sort((a, b) => index[b].changedAt - index[a].changedAt);
     }
 
-    /// Drops piece `id`; what it held, to give back with `restore`.
+    /// Drops piece `id`; what it held, to give back with `restore`. Given back, it never
+    /// replaces what was kept under its name since (a tab that had it open may have written it
+    /// again): it then comes back as a piece of its own. `restore` returns the id it is kept
+    /// under, `remove` drops it from there.
     function drop(id) {
-      const keys = [pieceKey(id), fileKey(id, 'entries'), fileKey(id, 'names')];
-      const kept = { keys, values: keys.map((key) => local.getItem(key)), entry: { ...readIndex()[id] } };
+      const values = [pieceKey(id), fileKey(id, 'entries'), fileKey(id, 'names')].map((key) => local.getItem(key));
+      const entry = { ...readIndex()[id] };
+      let keptAs = id;
       const remove = () => {
         const now = readIndex();
-        removeStored(id, now);
+        removeStored(keptAs, now);
         writeIndex(now);
       };
       const restore = () => {
-        kept.keys.forEach((key, i) => { if (kept.values[i] !== null) local.setItem(key, kept.values[i]); });
         const now = readIndex();
-        now[id] = kept.entry;
+        keptAs = now[id] || local.getItem(pieceKey(id)) !== null ? newId() : id;
+        const keys = [pieceKey(keptAs), fileKey(keptAs, 'entries'), fileKey(keptAs, 'names')];
+        keys.forEach((key, i) => { if (values[i] !== null) local.setItem(key, values[i]); });
+        now[keptAs] = entry;
         writeIndex(now);
+        return keptAs;
       };
       remove();
       return { remove, restore };
@@ -232,20 +270,31 @@ const PagePieces = (() => {
     }
 
     Object.assign(keeper, {
-      readIndex, store, read, take, rememberTab, tabPiece, adoptLegacy, keptIds, drop, newerElsewhere,
+      readIndex, store, read, take, rememberTab, tabPiece, tabEpisode, adoptLegacy, keptIds, drop, newerElsewhere,
       isIndexKey: (key) => key === indexKey,
     });
     return keeper;
   }
 
-  /// Tabs: a tab that opens a piece asks whether another tab has it open, and is told so.
-  /// `channel` is a BroadcastChannel (or null where there is none).
-  function connectTabs(channel, pieceId, sameWorkElsewhere) {
+  /// Tabs: a tab that opens a piece asks whether another tab has it open, and is told so. Each
+  /// tab also holds a lock of its own named after its piece while it works on it (`locks`, the
+  /// browser's LockManager, where it has one): the browser lets it go when the tab closes,
+  /// however it closes, so the pieces other tabs work on are known at any moment, and a tab that
+  /// closes is noticed. `channel` is a BroadcastChannel (or null where there is none);
+  /// `othersChanged` is called when another tab opens or closes a piece.
+  function connectTabs(channel, pieceId, sameWorkElsewhere, locks = null, othersChanged = () => {}) {
     const tabId = newId();
+    const lockPrefix = 'lvltext.open.';
+    // This tab's lock: its piece, how to let it go, and the lock's end.
+    let held = null;
+    const letGo = [];
+    const watched = new Set();
     if (channel) {
       channel.onmessage = (event) => {
         const message = event.data || {};
-        if (message.tab === tabId || message.piece !== pieceId()) return;
+        if (message.tab === tabId) return;
+        if (message.type === 'opened') othersChanged();
+        if (message.piece !== pieceId()) return;
         if (message.type === 'opened') {
           channel.postMessage({ type: 'open-here', tab: tabId, piece: pieceId() });
           sameWorkElsewhere();
@@ -254,8 +303,59 @@ const PagePieces = (() => {
         }
       };
     }
+
+    /// Holds the lock of the tab's piece, and lets that of its piece before go.
+    function hold() {
+      const id = pieceId();
+      if (!locks || (held && held.id === id)) return;
+      if (held) {
+        held.release();
+        letGo.push(held.ended);
+      }
+      let release;
+      const until = new Promise((resolve) => { release = resolve; });
+      try {
+        const ended = locks.request(`${lockPrefix}${id}.${tabId}`, () => until).catch(() => {});
+        held = { id, release, ended };
+      } catch (error) {
+        locks = null; // a page without an origin of its own has no locks
+      }
+    }
+
+    /// The pieces other tabs work on now; each of those tabs is watched, to tell when it closes.
+    async function openElsewhere() {
+      const open = new Set();
+      if (!locks) return open;
+      try {
+        await Promise.all(letGo.splice(0));
+        const { held: all } = await locks.query();
+        for (const { name } of all) {
+          if (!name || !name.startsWith(lockPrefix)) continue;
+          const [piece, tab] = name.slice(lockPrefix.length).split('.');
+          if (tab === tabId) continue;
+          open.add(piece);
+          if (!watched.has(name)) {
+            watched.add(name);
+            // Granted once that tab has let it go (closed, or on another piece), and told once
+            // let go here too, so that it is not taken for that tab's again.
+            locks.request(name, () => {}).then(() => {
+              watched.delete(name);
+              othersChanged();
+            }).catch(() => {});
+          }
+        }
+      } catch (error) {
+        // Nothing known of other tabs.
+      }
+      return open;
+    }
+
     return {
-      announce: () => { if (channel) channel.postMessage({ type: 'opened', tab: tabId, piece: pieceId() }); },
+      announce: () => {
+        hold();
+        if (channel) channel.postMessage({ type: 'opened', tab: tabId, piece: pieceId() });
+      },
+      openElsewhere,
     };
   }
 

@@ -221,6 +221,7 @@ const PageView = (() => {
       const container = $('level-list');
       const count = levelCount(work());
       while (container.childElementCount > count) container.lastElementChild.remove();
+      for (const list of listKinds) drawn[list].length = Math.min(drawn[list].length, count);
       const had = container.childElementCount;
       for (let index = had; index < count; index++) container.appendChild(buildLevel(index));
       const end = Math.min(count, last);
@@ -260,8 +261,13 @@ const PageView = (() => {
       return bytes(text.takes);
     }
 
+    // What each field shows of the report, as last drawn there: a report redraws only the fields
+    // whose part of it changed, so that a long list costs little per report.
+    const drawn = { entries: [], names: [] };
+
     function showLevels(report) {
       const count = Math.min(levelCount(work()), $('level-list').childElementCount);
+      const nameSlots = profile().nameSlots;
       const warningsAt = new Map();
       for (const warning of report.warnings) {
         if (warning.line === null) continue;
@@ -276,20 +282,24 @@ const PageView = (() => {
       for (let index = 0; index < count; index++) {
         const level = report.levels[index] || { entry: null, name: null };
         for (const list of listKinds) {
+          const text = list === 'entries' ? level.entry : level.name;
+          const rows = work()[list].rows;
+          const ignored = list === 'names' && index >= nameSlots && index < rows.length;
+          const row = rows[index];
+          const warnings = [...((row && scriptNotes.get(row)) || []).map((message) => ({ message, kind: 'script' })),
+                            ...(warningsAt.get(`${list}-${index + 1}`) || [])];
+          const key = JSON.stringify([text, ignored, nameSlots, index < rows.length,
+                                      warnings.map((warning) => [warning.kind, warning.message])]);
+          if (drawn[list][index] === key) continue;
+          drawn[list][index] = key;
           const id = fieldId(list, index);
           const field = $(id).parentElement;
-          const text = list === 'entries' ? level.entry : level.name;
-          const ignored = list === 'names' && index >= profile().nameSlots &&
-                          index < work().names.rows.length;
           field.classList.toggle('ignored', ignored);
           setText($(`${id}-info`), ignored
-            ? `Ignored: the game has ${profile().nameSlots} name slots.`
+            ? `Ignored: the game has ${nameSlots} name slots.`
             : describeText(text, list, index));
           setItems(field.children[4] /* .shown */, 'span', text && !ignored ? text.shown : []);
           const warningList = $(`${id}-warnings`);
-          const row = work()[list].rows[index];
-          const warnings = [...((row && scriptNotes.get(row)) || []).map((message) => ({ message, kind: 'script' })),
-                            ...(warningsAt.get(`${list}-${index + 1}`) || [])];
           setItems(warningList, 'li', warnings.map((warning) => warning.message),
                    (item, i) => { item.dataset.kind = warnings[i].kind; });
           field.classList.toggle('warned', warningList.childElementCount > 0);
@@ -297,12 +307,19 @@ const PageView = (() => {
       }
     }
 
-    function showRoom(report) {
-      const { used, available } = report.room;
+    /// The room's line and bar: `used` of `available` bytes.
+    function showRoomFigures({ used, available }) {
       const rest = used <= available ? `${available - used} left` : `${used - available} over`;
       setText($('room-line'), `${used} of ${available} bytes, ${rest}`);
       document.body.classList.toggle('over', used > available);
       $('room-fill').style.width = `${Math.min(100, (100 * used) / Math.max(available, 1))}%`;
+    }
+
+    /// The room as the report tells it; its figures only when `withFigures` (newer ones are
+    /// shown already otherwise).
+    function showRoom(report, withFigures) {
+      const { used, available } = report.room;
+      if (withFigures) showRoomFigures(report.room);
       // An empty page fits, but that is no news: it says what to do first instead.
       const empty = levelCount(work()) === 0;
       $('verdict').classList.toggle('first-step', empty);
@@ -357,9 +374,10 @@ const PageView = (() => {
       setText($('save-reason'), reason);
     }
 
-    /// Draws the check's report of the lists as they are; once typing has paused, it is told.
-    function showReport(report, reason) {
-      showRoom(report);
+    /// Draws the check's report of the lists; once typing has paused, it is told. The room's
+    /// figures are drawn unless `withFigures` is false: those of a later change are shown.
+    function showReport(report, reason, withFigures = true) {
+      showRoom(report, withFigures);
       showLevels(report);
       showSave(reason);
     }
@@ -375,11 +393,14 @@ const PageView = (() => {
       clearTimeout(reportAnnouncementTimer);
     }
 
-    function showHistory(last, next) {
+    /// The Undo and Redo buttons, named after the changes they take back and make again; with
+    /// nothing to undo, `noneLeft` says why, when that is not because nothing was done.
+    function showHistory(last, next, noneLeft = '') {
       for (const [id, entry, verb] of [['undo', last, 'Undo'], ['redo', next, 'Redo']]) {
         const button = $(id);
+        const none = id === 'undo' && noneLeft ? noneLeft : `nothing to ${verb.toLowerCase()}`;
         button.setAttribute('aria-disabled', entry ? 'false' : 'true');
-        button.setAttribute('aria-label', entry ? `${verb} ${entry.label}` : `${verb}: nothing to ${verb.toLowerCase()}`);
+        button.setAttribute('aria-label', entry ? `${verb} ${entry.label}` : `${verb}: ${none}`);
         button.title = button.getAttribute('aria-label');
       }
     }
@@ -416,7 +437,7 @@ const PageView = (() => {
     }
 
     return {
-      showMessages, announce, showReport, reportSettled, holdReportAnnouncement, showHistory, showKept,
+      showMessages, announce, showReport, showRoomFigures, reportSettled, holdReportAnnouncement, showHistory, showKept,
       showEpisode, showRows, where, fieldId,
     };
   }

@@ -105,18 +105,100 @@ test('every kind of change is undone and redone, by keys and by buttons, row for
   }
 });
 
-test('a change that replaces or drops work says so, with the way back beside it', async () => {
+test('the way back beside a message takes back that change alone, or asks first when later changes need it', async () => {
   const page = await openPage(browser);
   await openLists(page, workedExample);
   const opened = await state(page);
+  const hex = (text) => Buffer.from(text, 'latin1').toString('hex');
   await page.click('#level-2 .remove');
   assert.match(await page.textContent('#messages'), /^Level 2 removed; the levels after it moved up one\./);
   assert.equal(await page.getAttribute('#messages button', 'aria-label'), 'Undo removing level 2');
-  // Typing after it: the message's way back still takes the removal back, with what followed.
+  // Typing in two other fields after it, with the message still shown: its way back takes back
+  // the removal and keeps the typing, which then survives the next key.
+  const undoRemoval = await page.$('#messages button');
   await page.fill('#names-1', 'typed after');
-  await page.click('#messages button');
+  await page.fill('#entries-2', 'typed too');
+  await undoRemoval.click();
+  const back = await state(page);
+  assert.deepEqual({ entries: back.entries, names: back.names },
+                   { entries: [opened.entries[0], opened.entries[1], hex('typed too'), opened.entries[3]],
+                     names: [hex('typed after'), ...opened.names.slice(1)] });
+  assert.equal(await page.textContent('#messages p'), 'Undone: removing level 2. The 2 changes made since stay.');
+  // Its Redo removes the level again, the typing kept; redone in turn, it is back.
+  await page.getByRole('button', { name: 'Redo removing level 2', exact: true }).click();
+  const removedAgain = await state(page);
+  assert.deepEqual({ entries: removedAgain.entries, names: removedAgain.names },
+                   { entries: [opened.entries[0], hex('typed too'), opened.entries[3]],
+                     names: [hex('typed after'), ...opened.names.slice(2)] });
+  await page.keyboard.press('Control+Shift+z');
+  assert.deepEqual(await state(page), back);
+  await page.focus('#entries-4');
+  await page.keyboard.type('!');
+  assert.equal(await page.inputValue('#names-1'), 'typed after');
+  assert.equal(await page.inputValue('#entries-3'), 'typed too');
+  // Undone in turn, step by step, back to the lists as opened.
+  for (let i = 0; i < 5; i++) await page.keyboard.press('Control+z');
   assert.deepEqual(await state(page), opened);
-  assert.match(await page.textContent('#messages'), /^Undone: removing level 2\./);
+
+  // A level inserted and typed in: the typing needs the level, so the way back asks first.
+  await page.click('#level-2 .insert-before');
+  const undoInsertion = await page.$('#messages button');
+  await page.fill('#entries-2', 'new level');
+  let typed = await state(page);
+  await undoInsertion.click();
+  assert.equal(await page.textContent('#messages p'),
+               'The change made since builds on inserting level 2: undoing it also undoes typing in level 2\'s entry text.');
+  assert.deepEqual(await state(page), typed);
+  await page.getByRole('button', { name: 'Keep the changes: undo nothing' }).click();
+  assert.equal(await page.textContent('#messages p'), 'Nothing was undone.');
+  assert.deepEqual(await state(page), typed);
+  await page.keyboard.press('Control+z');
+  await page.keyboard.press('Control+z');
+  assert.deepEqual(await state(page), opened);
+  // Said with every change that goes too.
+  await page.click('#level-3 .insert-after');
+  assert.equal(await page.getAttribute('#messages button', 'aria-label'), 'Undo inserting level 4');
+  await page.fill('#entries-4', 'new level');
+  await page.fill('#names-1', 'elsewhere');
+  typed = await state(page);
+  await page.click('#messages button');
+  assert.equal(await page.textContent('#messages p'), 'Changes made since build on inserting level 4: undoing it also undoes ' +
+               'the 2 changes made since (typing in level 4\'s entry text; typing in level 1\'s name).');
+  assert.deepEqual(await state(page), typed);
+  await page.getByRole('button', { name: 'Undo inserting level 4 and the 2 changes since', exact: true }).click();
+  assert.deepEqual(await state(page), opened);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('reaching the oldest change kept says so, and how many are kept', async () => {
+  const page = await openPage(browser);
+  // Adding a level, then 500 keys in turn in its two fields, each key a change of its own: one
+  // change more than are kept.
+  await page.click('#add-level');
+  const press = (count, script) => page.evaluate(script, count);
+  await press(500, (count) => {
+    for (let i = 0; i < count; i++) {
+      const input = document.getElementById(i % 2 === 0 ? 'entries-1' : 'names-1');
+      input.value += String(i % 10);
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  });
+  await press(499, (count) => {
+    for (let i = 0; i < count; i++) {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, bubbles: true, cancelable: true }));
+    }
+  });
+  assert.equal(await page.inputValue('#entries-1'), '0');
+  assert.equal(await page.inputValue('#names-1'), '');
+  await page.keyboard.press('Control+z');
+  assert.equal(await page.inputValue('#entries-1'), '');
+  assert.equal(await page.textContent('#messages p'),
+               'Undone: typing in level 1\'s entry text. That was the oldest change kept: the page keeps the last 500 changes.');
+  assert.equal(await page.getAttribute('#undo', 'aria-label'),
+               'Undo: nothing older kept (the page keeps the last 500 changes)');
+  await page.keyboard.press('Control+z');
+  assert.equal(await page.textContent('#messages p'), 'Nothing older to undo: the page keeps the last 500 changes.');
   await page.context().close();
 });
 
