@@ -9,15 +9,30 @@
 namespace lvltext {
 namespace {
 
-/// One line on standard error: "<program>: <what>", with the console's line end. In a console
-/// window of its own, which closes when the program ends, the user's Enter is awaited first so
-/// that the message can be read.
-void report(Console& console, const EpisodeProfile& profile, std::string_view what) {
+/// What "--help" prints, with a line end of its own after each line.
+std::string usage(const EpisodeProfile& profile) {
+  const std::string program(profile.programName);
+  const std::string script(profile.patchScriptFile);
+  return "usage: " + program + "\r\n" +  //
+         "       " + program + " --help | --version\r\n" + "Reads " +
+         std::string(profile.entryListFile) + " (entry texts) and " +
+         std::string(profile.nameListFile) + " (level names) in the current folder\r\n" +
+         "and writes the patch script " + script + " there, replacing it whole.\r\n" +
+         "Other arguments are ignored.\r\n" +
+         "Exit status: 0 when the program ended by itself, also after the notice that the\r\n" +
+         "texts do not fit; 1 when a list could not be read or the script not written.\r\n";
+}
+
+}  // namespace
+
+void reportFailure(Console& console, const EpisodeProfile& profile, std::string_view what) {
   std::string message;
   message.append(profile.programName).append(": ").append(what).append("\r\n");
   console.writeError(message);
   if (console.consoleIsOwnedAlone() && console.inputIsTerminal()) waitForLine(console);
 }
+
+namespace {
 
 int finish(const EpisodeProfile& profile, GeneratorRun& run, Console& console, RunOutcome outcome) {
   if (outcome == RunOutcome::NamespaceExceeded) {
@@ -26,16 +41,33 @@ int finish(const EpisodeProfile& profile, GeneratorRun& run, Console& console, R
   }
   closeAllFiles(run.reader(), run.writer());
   if (outcome == RunOutcome::ListUnreadable) {
-    report(console, profile, "cannot read " + run.reader().name() + ": " + run.reader().failure());
+    reportFailure(console, profile,
+                  "cannot read " + run.reader().name() + ": " + run.reader().failure());
     return 1;
   }
   const std::string& failure = run.writer().failure();
   if (failure.empty()) return 0;
-  report(console, profile, "cannot write " + run.writer().name() + ": " + failure);
+  reportFailure(console, profile, "cannot write " + run.writer().name() + ": " + failure);
   return 1;
 }
 
 }  // namespace
+
+int runEpisodeProgram(const EpisodeProfile& profile, const std::vector<std::string>& arguments,
+                      FileSystem& fileSystem, Console& console) {
+  // Asking the program about itself never writes a file, wherever the question stands.
+  for (const std::string& argument : arguments) {
+    if (argument == "--help") {
+      console.writeOutput(usage(profile));
+      return 0;
+    }
+    if (argument == "--version") {
+      console.writeOutput(std::string(profile.programName) + " " LVLTEXT_VERSION "\r\n");
+      return 0;
+    }
+  }
+  return runProgram(profile, fileSystem, console);
+}
 
 int runProgram(const EpisodeProfile& profile, FileSystem& fileSystem, Console& console) {
   GeneratorRun run(profile, fileSystem);
@@ -44,7 +76,7 @@ int runProgram(const EpisodeProfile& profile, FileSystem& fileSystem, Console& c
   } catch (const std::bad_alloc&) {
     // What is in the script so far is kept: closing needs no memory of its own.
     closeAllFiles(run.reader(), run.writer());
-    report(console, profile, "out of memory");
+    reportFailure(console, profile, "out of memory");
     return 1;
   }
 }
