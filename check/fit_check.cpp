@@ -12,9 +12,12 @@ namespace {
 
 constexpr std::string_view usage =
     "usage: lvltext-check [--json] [6|5]...\n"
+    "       lvltext-check [--json] --script FILE [6|5]\n"
     "Checks how the texts of 6ENTER.TXT and 6NAMES.TXT (episode 6) or 5ENTER.TXT and\n"
     "5NAMES.TXT (episode 5) in the current folder fit the game. Without an episode, checks\n"
-    "each whose lists are there. With --json, writes the report as JSON. Writes no file.\n";
+    "each whose lists are there. With --script, checks the level texts of the patch script\n"
+    "FILE (of the episode its \"%ext\" line names, unless one is given). With --json, writes\n"
+    "the report as JSON. Writes no file.\n";
 
 bool listThere(FileSystem& fileSystem, std::string_view name) {
   return fileSystem.openForReading(fileSystem.resolveName(name)) != nullptr;
@@ -42,7 +45,9 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
   };
   bool json = false;
   std::vector<const EpisodeProfile*> episodes;
-  for (const std::string& argument : arguments) {
+  std::optional<std::string> scriptName;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
     if (argument == "--help") {
       output(std::string(usage) +
              "Exit status: 0 when the texts fit, 1 when they do not, 2 for a usage error or "
@@ -57,6 +62,14 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
       json = true;
       continue;
     }
+    if (argument == "--script") {
+      if (scriptName || at + 1 == arguments.size()) {
+        error("lvltext-check: --script takes one file\n" + std::string(usage));
+        return 2;
+      }
+      scriptName = arguments[++at];
+      continue;
+    }
     const EpisodeProfile* profile = argument == "6"   ? &episodeProfile6
                                     : argument == "5" ? &episodeProfile5
                                                       : nullptr;
@@ -68,7 +81,35 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
       episodes.push_back(profile);
     }
   }
-  if (episodes.empty()) {
+  std::vector<EpisodeReport> reports;
+  if (scriptName) {
+    if (episodes.size() > 1) {
+      error("lvltext-check: --script checks one episode's script: give 6 or 5, or neither\n" +
+            std::string(usage));
+      return 2;
+    }
+    const WholeFile script = readWholeFile(fileSystem, *scriptName, largestScript);
+    if (!script.present) {
+      error("lvltext-check: no patch script " + printable(*scriptName) + " here\n");
+      return 2;
+    }
+    if (script.tooLarge || !script.failure.empty()) {
+      error("lvltext-check: " + printable(script.foundName) + ": " +
+            (script.tooLarge ? "larger than any patch script of the programs: not read"
+                             : "cannot be read: " + script.failure) +
+            "\n");
+      return 2;
+    }
+    const EpisodeProfile* profile = episodes.empty() ? scriptEpisode(script.bytes) : episodes[0];
+    if (profile == nullptr) {
+      error("lvltext-check: " + printable(script.foundName) +
+            ": its \"%ext\" line names neither episode's file (VX6, VX5): give the episode, 6 "
+            "or 5\n");
+      return 2;
+    }
+    reports.push_back(checkScript(*profile, script));
+    reports.back().scriptNamed = true;
+  } else if (episodes.empty()) {
     for (const EpisodeProfile* profile : {&episodeProfile6, &episodeProfile5}) {
       if (somethingToCheck(fileSystem, *profile)) episodes.push_back(profile);
     }
@@ -95,12 +136,13 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
     }
   }
 
-  std::vector<EpisodeReport> reports;
-  bool allFit = true;
-  for (const EpisodeProfile* profile : episodes) {
-    reports.push_back(checkEpisode(*profile, fileSystem));
-    allFit = allFit && reports.back().fits();
+  if (!scriptName) {
+    for (const EpisodeProfile* profile : episodes) {
+      reports.push_back(checkEpisode(*profile, fileSystem));
+    }
   }
+  bool allFit = true;
+  for (const EpisodeReport& report : reports) allFit = allFit && report.fits();
   // A script that stands in for the lists but cannot be read gives no report.
   std::string unreadable;
   for (const EpisodeReport& report : reports) {

@@ -13,6 +13,48 @@
 namespace lvltext {
 namespace {
 
+// A script of any name is checked as the episode its "%ext" line names, or the one given, and
+// the lists beside it play no part; what keeps it from being checked is told, with status 2.
+TEST(FitCheckTest, ChecksAScriptOfAnyName) {
+  const std::string script =
+      "%ext vx5\r\n%patch $20040 \"Hi\" $00\r\n%patch $31B18 $20000040RL\r\n%end\r\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string script;
+    int status;
+    std::string shows;
+  };
+  const Case cases[] = {
+      {{"--script", "mod.txt"}, script, 0, "Read from mod.txt"},
+      {{"5", "--script", "mod.txt", "--json"}, script, 0, "\"scriptNamed\": true"},
+      {{"--script", "mod.txt", "6"},
+       script,
+       2,
+       "lvltext-check: mod.txt, line 1, column 1: a script of lvltext5, not of lvltext6\n"},
+      {{"--script", "mod.txt"},
+       "%ext VX7\r\n",
+       2,
+       "lvltext-check: mod.txt: its \"%ext\" line names neither episode's file"},
+      {{"--script", "other.txt"}, script, 2, "lvltext-check: no patch script other.txt here\n"},
+      {{"--script"}, script, 2, "lvltext-check: --script takes one file\n"},
+      {{"--script", "mod.txt", "5", "6"}, script, 2, "lvltext-check: --script checks one"},
+      {{"--script", "mod.txt"},
+       script.substr(0, script.size() - 6),
+       2,
+       "lvltext-check: mod.txt, line 4, column 1: the script ends without \"%end\""},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fileSystem;
+    fileSystem.files["mod.txt"] = c.script;
+    fileSystem.files["5ENTER.TXT"] = "A text that does not count\r\n";
+    RecordingConsole console;
+    EXPECT_EQ(runCheck(c.arguments, fileSystem, console, "\n"), c.status) << c.shows;
+    const std::string& shown = c.status == 0 ? console.output : console.error;
+    EXPECT_NE(shown.find(c.shows), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("does not count"), std::string::npos) << shown;
+  }
+}
+
 TEST(FitCheckTest, ArgumentsUsageAndLineEnds) {
   struct Case {
     std::vector<std::string> arguments;

@@ -530,35 +530,41 @@ EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem
   const ListReading entries = readList(fileSystem, profile.entryListFile);
   const ListReading names = readList(fileSystem, profile.nameListFile);
   WholeFile script = readWholeFile(fileSystem, profile.patchScriptFile, largestScript);
-  std::optional<std::string> scriptBytes;
-  if (script.present && !script.tooLarge && script.failure.empty()) {
-    scriptBytes = std::move(script.bytes);
-  }
   if (entries.present || names.present || !script.present) {
+    std::optional<std::string> scriptBytes;
+    if (script.present && !script.tooLarge && script.failure.empty()) {
+      scriptBytes = std::move(script.bytes);
+    }
     return checkLists(profile, entries, names, scriptBytes, script.foundName);
   }
   // A script alone: the report is of the lists that give it back.
+  return checkScript(profile, script);
+}
+
+EpisodeReport checkScript(const EpisodeProfile& profile, const WholeFile& script) {
   EpisodeReport report;
   report.profile = &profile;
   report.readFromScript = true;
   report.scriptFoundName = script.foundName;
-  if (!scriptBytes) {
+  if (!script.present || script.tooLarge || !script.failure.empty()) {
     report.scriptErrors.push_back({0, 0,
                                    script.tooLarge
                                        ? "larger than any patch script of the programs: not read"
-                                       : "cannot be read: " + script.failure});
+                                   : script.present ? "cannot be read: " + script.failure
+                                                    : "cannot be read: it cannot be opened"});
     return report;
   }
-  const ScriptReading reading = readPatchScript(profile, *scriptBytes);
+  const ScriptReading reading = readPatchScript(profile, script.bytes);
   if (!reading.readable()) {
     report.scriptErrors = reading.errors;
     return report;
   }
   const ScriptLists lists = listsFromScript(reading);
-  report =
-      checkLists(profile, listOfLines(profile.entryListFile, lists.entryLines),
-                 listOfLines(profile.nameListFile, lists.nameLines), scriptBytes, script.foundName);
+  report = checkLists(profile, listOfLines(profile.entryListFile, lists.entryLines),
+                      listOfLines(profile.nameListFile, lists.nameLines), script.bytes,
+                      script.foundName);
   report.readFromScript = true;
+  report.scriptNotes = reading.leftOut;
   return report;
 }
 

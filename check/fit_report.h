@@ -155,6 +155,11 @@ struct EpisodeReport {
   /// When the report would be read from the script and the script cannot be read: why, and
   /// there is no report.
   std::vector<ScriptProblem> scriptErrors;
+  /// When the report is read from the script: what the lists leave out of it, and where.
+  std::vector<ScriptProblem> scriptNotes;
+  /// True when the script was named (lvltext-check --script): it is not the program's own
+  /// file, and stands for the lists whatever lists lie beside it.
+  bool scriptNamed = false;
 
   bool fits() const { return outcome == RunOutcome::Completed; }
 };
@@ -176,6 +181,11 @@ EpisodeReport checkLists(const EpisodeProfile& profile, const ListReading& entri
 /// Reads the episode's lists and script once each and checks them; without either list, checks
 /// the lists that lvltext-lists would write from the script. Writes no file.
 EpisodeReport checkEpisode(const EpisodeProfile& profile, FileSystem& fileSystem);
+
+/// Checks the lists that lvltext-lists would write from `script`, found as `script.foundName`:
+/// the report is of those lists, with what they leave out of the script in `scriptNotes`; a
+/// script that cannot be read gives only `scriptErrors`.
+EpisodeReport checkScript(const EpisodeProfile& profile, const WholeFile& script);
 
 /// The list called `name` as a program reads it from the file that holds exactly `lines`.
 ListReading listOfLines(std::string_view name, const std::vector<std::string>& lines);

@@ -104,6 +104,22 @@ const char* scriptName(ScriptState state) {
   return "";
 }
 
+Json slotTableOf(SlotTable table) {
+  if (table == SlotTable::None) return nullptr;
+  return table == SlotTable::Entries ? "entries" : "names";
+}
+
+void scriptProblemsOf(const std::vector<ScriptProblem>& problems, bool fatal, Json& into) {
+  for (const ScriptProblem& problem : problems) {
+    into.push_back({{"line", problem.line},
+                    {"column", problem.column},
+                    {"what", problem.what},
+                    {"list", slotTableOf(problem.table)},
+                    {"level", problem.level == 0 ? Json(nullptr) : Json(problem.level)},
+                    {"fatal", fatal}});
+  }
+}
+
 Json episodeOf(const EpisodeReport& report) {
   const EpisodeProfile& profile = *report.profile;
   Json episode;
@@ -111,6 +127,10 @@ Json episodeOf(const EpisodeReport& report) {
   episode["program"] = std::string(profile.programName);
   episode["lists"] = {{"entries", listOf(report.entries)}, {"names", listOf(report.names)}};
   episode["readFromScript"] = report.readFromScript;
+  episode["scriptNamed"] = report.scriptNamed;
+  Json scriptNotes = Json::array();
+  scriptProblemsOf(report.scriptNotes, false, scriptNotes);
+  episode["scriptNotes"] = std::move(scriptNotes);
   episode["room"] = {{"used", report.used}, {"available", report.available}};
   episode["fits"] = report.fits();
   episode["placedAll"] = report.placedAll;
@@ -173,25 +193,7 @@ std::string reportJson(const std::vector<EpisodeReport>& reports) {
   return all.dump(2, ' ', true) + "\n";
 }
 
-namespace {
-
-Json slotTableOf(SlotTable table) {
-  if (table == SlotTable::None) return nullptr;
-  return table == SlotTable::Entries ? "entries" : "names";
-}
-
-void scriptProblemsOf(const std::vector<ScriptProblem>& problems, bool fatal, Json& into) {
-  for (const ScriptProblem& problem : problems) {
-    into.push_back({{"line", problem.line},
-                    {"column", problem.column},
-                    {"what", problem.what},
-                    {"list", slotTableOf(problem.table)},
-                    {"level", problem.level == 0 ? Json(nullptr) : Json(problem.level)},
-                    {"fatal", fatal}});
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string scriptListsJson(const ScriptReading& reading, const ScriptLists& lists) {
   Json all;

@@ -123,10 +123,17 @@ std::string bar(std::size_t used, std::size_t room) {
 std::string scriptLine(const EpisodeReport& report) {
   const std::string standardName(report.profile->patchScriptFile);
   std::string shown = standardName;
-  if (report.scriptFoundName != standardName) {
+  const std::string program(report.profile->programName);
+  if (report.scriptNamed) {
+    // A script of its own name holds what the program writes, and may hold more.
+    shown = printable(report.scriptFoundName);
+    if (report.script == ScriptState::Stale) {
+      return shown + ": complete; it holds more than, or other than, what " + program +
+             " writes from these lists";
+    }
+  } else if (report.scriptFoundName != standardName) {
     shown += " (found as " + printable(report.scriptFoundName) + ")";
   }
-  const std::string program(report.profile->programName);
   switch (report.script) {
     case ScriptState::Missing:
       return standardName + ": not there; " + program + " writes it";
@@ -252,9 +259,15 @@ std::string reportText(const EpisodeReport& report, ShowingBytes showing) {
   const EpisodeProfile& profile = *report.profile;
   std::string out = "Episode " + std::string(1, profile.extLine.back()) + " (" +
                     std::string(profile.programName) + ")\n";
-  if (report.readFromScript) {
+  if (report.scriptNamed) {
+    out += "Read from " + printable(report.scriptFoundName) +
+           ", as the lists lvltext-lists would write\n";
+  } else if (report.readFromScript) {
     out += "No lists here: read from " + printable(report.scriptFoundName) +
            ", as the lists lvltext-lists would write\n";
+  }
+  for (const ScriptProblem& note : report.scriptNotes) {
+    out += describeProblem(printable(report.scriptFoundName), note) + "\n";
   }
   for (const ListSummary* list : {&report.entries, &report.names}) {
     if (list->present && list->foundName != list->expectedName) {

@@ -69,7 +69,7 @@ TEST(ListsProgramTest, WritesNoListWhenItCannotDoItAll) {
       {{{"Q5PATCHFILE.TXT", "%ext VX5\r\n%patch $31B18 $20000040\r\n%end\r\n"}},
        {},
        1,
-       "lvltext-lists: Q5PATCHFILE.TXT, line 2, column 15: a byte is"},
+       "lvltext-lists: Q5PATCHFILE.TXT, line 2, column 15: a value is"},
   };
   for (const Case& c : cases) {
     MemoryFileSystem files;
@@ -79,6 +79,74 @@ TEST(ListsProgramTest, WritesNoListWhenItCannotDoItAll) {
     EXPECT_EQ(run.console.error.substr(0, c.error.size()), c.error);
     EXPECT_EQ(files.files, c.files) << c.error;
   }
+}
+
+// A script of any name is read as the episode its "%ext" line names, or as the one given; the
+// lists go into the current folder as always.
+TEST(ListsProgramTest, ReadsAScriptOfAnyName) {
+  std::string lowerCaseExt = script6;
+  lowerCaseExt.replace(0, 8, "%EXT vx6 # my mod");
+  struct Case {
+    std::string script;
+    std::vector<std::string> arguments;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {
+      {lowerCaseExt,
+       {"--script", "mod/my mod.txt"},
+       0,
+       "lvltext-lists: 6NAMES.TXT: level 1's name"},
+      {lowerCaseExt, {"6", "--script", "mod/my mod.txt"}, 0, "lvltext-lists: 6NAMES.TXT"},
+      {lowerCaseExt,
+       {"--script", "mod/my mod.txt", "5"},
+       1,
+       "lvltext-lists: mod/my mod.txt, line 1, column 1: a script of lvltext6, not of lvltext5\n"},
+      {"%ext VX7\r\n%end\r\n",
+       {"--script", "mod/my mod.txt"},
+       2,
+       "lvltext-lists: mod/my mod.txt: its \"%ext\" line names neither episode's file (VX6, "
+       "VX5): give the episode, 6 or 5\n"},
+      {lowerCaseExt,
+       {"--script", "other.txt"},
+       2,
+       "lvltext-lists: no patch script other.txt here\n"},
+      {lowerCaseExt, {"--script"}, 2, "lvltext-lists: --script takes one file; usage:"},
+      {lowerCaseExt,
+       {"--script", "a", "--script", "b"},
+       2,
+       "lvltext-lists: --script takes one file"},
+      {lowerCaseExt,
+       {"--script", "mod/my mod.txt", "6", "5"},
+       2,
+       "lvltext-lists: --script reads one episode's script"},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem files;
+    files.files["mod/my mod.txt"] = c.script;
+    const ListsRun run = runWith(files, c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.error;
+    EXPECT_EQ(run.console.error.substr(0, c.error.size()), c.error);
+    EXPECT_EQ(files.files.size(), c.status == 0 ? 3u : 1u) << c.error;
+    if (c.status == 0) {
+      EXPECT_EQ(files.files["6ENTER.TXT"], "Hi_there\r\n");
+    }
+  }
+}
+
+// Lists that need more room than there is are written all the same, and said to be so.
+TEST(ListsProgramTest, SaysWhenTheListsItWritesDoNotFit) {
+  const std::string whole = std::string(1150, 'a') + "0123456789";
+  MemoryFileSystem files;
+  files.files["Q5PATCHFILE.TXT"] = "%ext VX5\r\n%patch $20040 \"" + whole +
+                                   "\" $00\r\n%patch $31B18 $200004BERL\r\n"
+                                   "%patch $31B1C $20000040RL\r\n%end\r\n";
+  const ListsRun run = runWith(files, {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(files.files["5ENTER.TXT"], "0123456789\r\n" + whole + "\r\n");
+  EXPECT_EQ(run.console.error,
+            "lvltext-lists: the lists written need 1172 of 1167 bytes, 5 over the room: lvltext5 "
+            "run on them stops with the namespace notice and writes no complete script\n");
 }
 
 // A file far larger than any script is refused before a byte of it is read.

@@ -5,79 +5,99 @@
 #include <unordered_map>
 
 #include "generator/address_texts.h"
+#include "generator/script_lines.h"
 
 namespace lvltext {
 namespace {
 
-constexpr std::string_view patchDirective = "%patch";
-constexpr std::string_view extDirective = "%ext";
-constexpr std::string_view endDirective = "%end";
-constexpr std::size_t farPointerDigits = 8;
-constexpr std::size_t addressDigitsAtMost = 8;
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+char upperCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-/// The value of a run of hexadecimal digits (at most 16, so it cannot overflow).
-std::uint64_t hexValue(std::string_view digits) {
-  std::uint64_t value = 0;
-  for (const char c : digits) value = value * 16 + static_cast<std::uint64_t>(hexDigit(c));
-  return value;
+bool equalsAnyCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return upperCase(x) == upperCase(y);
+         });
 }
 
-/// The mark of a far pointer, in either case.
-bool isRl(std::string_view mark) {
-  return mark == "RL" || mark == "rl";
+/// The file an "%ext" line of the profile names: "VX6".
+std::string_view extFile(const EpisodeProfile& profile) {
+  return profile.extLine.substr(profile.extLine.find(' ') + 1);
 }
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
+/// The column of a directive's argument, which stands on the directive's line after its name.
+std::size_t argumentColumn(const ScriptDirective& directive) {
+  return directive.column +
+         static_cast<std::size_t>(directive.argument.data() - directive.name.data());
 }
 
-/// Takes the first line off `script` and gives it without its line end, CR LF or LF.
-std::string_view takeLine(std::string_view& script) {
-  const std::size_t end = script.find('\n');
-  std::string_view line = script.substr(0, end);
-  script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  return line;
-}
-
-/// The first word of `text`: up to its first blank.
-std::string_view firstWord(std::string_view text) {
-  return text.substr(0, std::min(text.find_first_of(" \t"), text.size()));
-}
-
-/// A byte as the messages show it: printable ASCII as itself, anything else as $XX.
-std::string shownByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  std::string shown;
-  if (byte > 0x20 && byte < 0x7F) {
-    shown.append(1, '"').append(1, c).append(1, '"');
-  } else {
-    shown.append(1, '$').append(offsetText(byte), 1);
+/// The level a directive such as "%level.entry 3 ..." names by its number: 0 when it names
+/// none.
+std::size_t levelNumberOf(std::string_view argument) {
+  std::size_t level = 0;
+  for (std::size_t i = 0; i < argument.size() && argument[i] >= '0' && argument[i] <= '9'; ++i) {
+    if (level > 1'000'000) return 0;
+    level = level * 10 + static_cast<std::size_t>(argument[i] - '0');
   }
-  return shown;
+  return level;
 }
 
-/// One byte of the pointer tables: what the script last wrote there, and where.
+/// A directive's name as messages show it: printable ASCII as itself, any other byte as <XX>,
+/// cut after a few dozen bytes.
+std::string shownName(std::string_view name) {
+  constexpr std::size_t shownAtMost = 40;
+  constexpr std::string_view digits = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : name.substr(0, shownAtMost)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7F && c != '"') {
+      shown += c;
+    } else {
+      shown += std::string{'<', digits[byte >> 4], digits[byte & 0xF], '>'};
+    }
+  }
+  return name.size() > shownAtMost ? shown + "..." : shown;
+}
+
+/// One byte of the pointer tables: what the script last wrote there, and which patch wrote it.
 struct TableByte {
   unsigned char value = 0;
   bool written = false;
   std::uint32_t line = 0;
   std::uint32_t column = 0;
+  /// Index of the patch in `ScriptReader::tablePatches_`.
+  std::uint32_t patch = 0;
 };
+
+/// A patch that wrote into the pointer tables: where its address stands, and whether it was
+/// told as a patch elsewhere already.
+struct TablePatch {
+  ScriptPlace place;
+  bool toldElsewhere = false;
+};
+
+/// Where a byte the script writes lands.
+enum class Region { Namespace, Tables, Elsewhere };
+
+constexpr std::string_view elsewhereWhat =
+    "a patch that touches neither the level namespace nor the pointer tables: left out of the "
+    "lists";
+constexpr std::string_view partlyElsewhereWhat =
+    "a patch that writes outside the level namespace and the pointer tables too: it is left out "
+    "of the lists, and only its bytes inside them are read";
+
+constexpr std::string_view strayWhat =
+    "not a directive, a comment or a blank line: left out of the lists";
+
+constexpr std::string_view afterEndWhat = "after \"%end\": not applied, and left out of the lists";
 
 class ScriptReader {
  public:
   ScriptReader(const EpisodeProfile& profile, ScriptReading& reading)
       : profile_(profile),
         reading_(reading),
-        namespaceStart_(hexValue(profile.lowSegmentText) * segmentWindowLength),
+        namespaceStart_(std::stoul(std::string(profile.lowSegmentText), nullptr, 16) *
+                        segmentWindowLength),
         window_(addressWindowLength(profile)),
         content_(window_, '\0'),
         written_(window_, false),
@@ -85,17 +105,26 @@ class ScriptReader {
                    std::uint64_t{entrySlotsRead} * profile.pointerSlotStep) {}
 
   void read(std::string_view script) {
-    std::size_t lineNumber = 0;
-    while (!script.empty() && !stopped()) {
-      ++lineNumber;
-      readLine(lineNumber, takeLine(script));
-    }
+    visitScriptDirectives(
+        script, [this](const ScriptDirective& directive) { readDirective(directive); },
+        [this](const ScriptLine& line) { readStray(line); });
     if (stopped()) return;
     if (!sawExt_ && !toldNoExt_) fail(1, 1, "the script has no \"%ext\" line naming the file");
     if (!reading_.ended) {
-      fail(lineNumber + 1, 1, "the script ends without \"%end\": it is incomplete");
+      std::size_t lines = static_cast<std::size_t>(std::count(script.begin(), script.end(), '\n'));
+      if (!script.empty() && !script.ends_with('\n')) ++lines;
+      fail(lines + 1, 1, "the script ends without \"%end\": it is incomplete");
     }
     setSlots();
+    const auto byPlace = [](const ScriptProblem& a, const ScriptProblem& b) {
+      return std::pair{a.line, a.column} < std::pair{b.line, b.column};
+    };
+    std::stable_sort(reading_.leftOut.begin(), reading_.leftOut.end(), byPlace);
+    if (leftOutUntold_ > 0) {
+      reading_.leftOut.push_back({0, 0,
+                                  "and " + std::to_string(leftOutUntold_) +
+                                      " more lines the lists do not hold, not told one by one"});
+    }
   }
 
  private:
@@ -110,194 +139,255 @@ class ScriptReader {
     }
   }
 
-  void readLine(std::size_t lineNumber, std::string_view line) {
-    std::size_t column = 0;
-    while (column < line.size() && isBlank(line[column])) ++column;
-    const std::string_view rest = line.substr(column);
-    if (rest.empty() || rest.front() == '#') return;
-    const std::string_view word = firstWord(rest);
-    if (reading_.ended) {
-      reading_.leftOut.push_back(
-          {lineNumber, column + 1, "after \"%end\": not applied, and left out of the lists"});
+  void leaveOut(ScriptPlace place, std::string what, SlotTable table = SlotTable::None,
+                std::size_t level = 0) {
+    if (reading_.leftOut.size() >= leftOutKept) {
+      ++leftOutUntold_;
       return;
     }
-    if (word == extDirective) {
-      readExt(lineNumber, column, rest);
-    } else if (word == patchDirective) {
-      if (!sawExt_ && !toldNoExt_) {
-        toldNoExt_ = true;
-        fail(lineNumber, column + 1, "\"%patch\" before the \"%ext\" line that names the file");
+    reading_.leftOut.push_back({place.line, place.column, std::move(what), table, level});
+  }
+
+  void readStray(const ScriptLine& line) {
+    const std::size_t column = line.text.find_first_not_of(" \t") + 1;
+    leaveOut({line.number, column}, std::string(strayWhat));
+  }
+
+  void readDirective(const ScriptDirective& directive) {
+    if (stopped()) return;
+    const ScriptPlace place{directive.firstLine, directive.column};
+    if (reading_.ended) {
+      leaveOut(place, std::string(afterEndWhat));
+      for (const ScriptPlace& continuation : directive.continuations) {
+        leaveOut(continuation, std::string(afterEndWhat));
       }
-      readPatch(lineNumber, line, column + word.size());
-    } else if (word == endDirective) {
-      if (word.size() != trimmedEnd(rest).size()) {
-        const std::size_t after = line.find_first_not_of(" \t", column + word.size());
-        fail(lineNumber, after + 1, "\"%end\" takes nothing after it");
+      return;
+    }
+    // Where the writer meant a blank, a TAB is read as one; loaders that split only at spaces
+    // read the line otherwise, which is theirs to tell.
+    for (const ScriptPlace& tab : directive.tabs) {
+      if (reading_.tabs.size() < leftOutKept) reading_.tabs.push_back(tab);
+    }
+    if (directive.kind == DirectiveKind::Ext || directive.kind == DirectiveKind::End) {
+      for (const ScriptPlace& continuation : directive.continuations) {
+        leaveOut(continuation,
+                 std::string(directive.kind == DirectiveKind::End ? afterEndWhat : strayWhat));
       }
-      reading_.ended = true;
-    } else {
-      fail(lineNumber, column + 1,
-           rest.front() == '%' ? "unknown directive: \"%ext\", \"%patch\" and \"%end\" are read"
-                               : "not a directive, a comment or a blank line");
+    }
+    switch (directive.kind) {
+      case DirectiveKind::Ext:
+        readExt(directive);
+        break;
+      case DirectiveKind::Patch:
+        readPatch(directive);
+        break;
+      case DirectiveKind::End:
+        reading_.ended = true;
+        if (!directive.argument.empty()) {
+          leaveOut({directive.firstLine, argumentColumn(directive)},
+                   "what follows \"%end\" is not read");
+        }
+        break;
+      case DirectiveKind::Other:
+        readOther(directive);
+        break;
     }
   }
 
-  static std::string_view trimmedEnd(std::string_view text) {
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-  }
-
-  void readExt(std::size_t lineNumber, std::size_t column, std::string_view rest) {
+  void readExt(const ScriptDirective& directive) {
+    const std::string_view file = directive.argument;
+    const bool ours = equalsAnyCase(file, extFile(profile_));
     if (sawExt_) {
-      fail(lineNumber, column + 1, "a second \"%ext\" line");
+      // Patches go to the file the last "%ext" names.
+      inOurFile_ = ours;
+      if (!ours) {
+        leaveOut({directive.firstLine, directive.column},
+                 "\"%ext\" naming another file: the patches after it, up to the next \"%ext\", "
+                 "are left out of the lists");
+      }
       return;
     }
     sawExt_ = true;
-    const std::string_view ext = trimmedEnd(rest);
-    if (ext == profile_.extLine) return;
+    inOurFile_ = true;
+    if (ours) return;
     for (const EpisodeProfile* other : {&episodeProfile6, &episodeProfile5}) {
-      if (ext == other->extLine) {
-        fail(lineNumber, column + 1,
+      if (equalsAnyCase(file, extFile(*other))) {
+        fail(directive.firstLine, directive.column,
              "a script of " + std::string(other->programName) + ", not of " +
                  std::string(profile_.programName));
         return;
       }
     }
-    fail(lineNumber, column + 1,
+    fail(directive.firstLine, directive.column,
          "not the \"" + std::string(profile_.extLine) + "\" line of " +
              std::string(profile_.programName));
   }
 
-  /// Reads the pieces of a "%patch" line from `column` (0-based, just after the directive).
-  void readPatch(std::size_t lineNumber, std::string_view line, std::size_t column) {
-    const auto skipBlanks = [&] {
-      const std::size_t before = column;
-      while (column < line.size() && isBlank(line[column])) ++column;
-      return column > before;
-    };
-    if (!skipBlanks() || column >= line.size() || line[column] != '$') {
-      fail(lineNumber, column + 1, "\"%patch\" needs an address: \"$\" and hexadecimal digits");
+  void readOther(const ScriptDirective& directive) {
+    const ScriptPlace place{directive.firstLine, directive.column};
+    std::string named = "\"";
+    named.append(shownName(directive.name)).append("\"");
+    for (const auto& [name, table] :
+         {std::pair{std::string_view("%level.entry"), SlotTable::Entries},
+          std::pair{std::string_view("%level.name"), SlotTable::Names}}) {
+      if (directive.normalName != name) continue;
+      const std::size_t level = levelNumberOf(directive.argument);
+      leaveOut(place,
+               named + " sets " +
+                   (level == 0 ? std::string(table == SlotTable::Entries ? "a level's entry text"
+                                                                         : "a level's name")
+                               : slotName(table, level)) +
+                   " by its number: the game may show that text instead of the script's own, "
+                   "which the list holds",
+               table, level);
       return;
     }
-    const std::size_t addressColumn = column + 1;
-    const std::size_t digits = hexDigitsAt(line, column + 1);
-    if (digits == 0 || digits > addressDigitsAtMost) {
-      fail(lineNumber, addressColumn, "an address is \"$\" and one to eight hexadecimal digits");
-      return;
-    }
-    std::uint64_t address = hexValue(line.substr(column + 1, digits));
-    column += 1 + digits;
-    // Bytes are kept as they are read: a line with a fault makes the whole script unreadable,
-    // so what it wrote before the fault does not matter.
-    std::size_t written = 0;
-    bool elsewhere = false;
-    const auto store = [&](char value, std::size_t byteColumn) {
-      elsewhere = !keep(address++, value, lineNumber, byteColumn) || elsewhere;
-      ++written;
-    };
-    bool separated = skipBlanks();
-    while (column < line.size() && line[column] != '#') {
-      if (!separated) {
-        fail(lineNumber, column + 1, "a blank must come between two pieces");
-        return;
-      }
-      const std::size_t pieceColumn = column + 1;
-      if (line[column] == '"') {
-        const std::size_t close = line.find('"', column + 1);
-        if (close == std::string_view::npos) {
-          fail(lineNumber, pieceColumn, "a quoted piece that does not end on its line");
-          return;
-        }
-        for (std::size_t i = column + 1; i < close; ++i) {
-          store(line[i], i + 1);
-        }
-        column = close + 1;
-      } else if (line[column] == '$') {
-        const std::size_t count = hexDigitsAt(line, column + 1);
-        if (count == 2) {
-          store(static_cast<char>(hexValue(line.substr(column + 1, 2))), pieceColumn);
-          column += 3;
-        } else if (count == farPointerDigits && isRl(line.substr(column + 1 + count, 2))) {
-          // Written as the game keeps it: the offset, then the segment, low byte first.
-          std::uint32_t value =
-              static_cast<std::uint32_t>(hexValue(line.substr(column + 1, count)));
-          for (int byte = 0; byte < 4; ++byte, value >>= 8) {
-            store(static_cast<char>(value & 0xFF), pieceColumn);
-          }
-          column += 1 + count + 2;
-        } else {
-          fail(lineNumber, pieceColumn,
-               "a byte is \"$\" and two hexadecimal digits, a far pointer \"$\", eight "
-               "hexadecimal digits and \"RL\"");
-          return;
-        }
-      } else {
-        fail(lineNumber, pieceColumn,
-             "unexpected " + shownByte(line[column]) +
-                 ": a piece is a quoted text, a byte \"$XX\" or a far pointer \"$SSSSOOOORL\"");
-        return;
-      }
-      separated = skipBlanks();
-    }
-    if (written == 0) {
-      fail(lineNumber, addressColumn, "\"%patch\" with nothing to write");
-      return;
-    }
-    if (elsewhere) {
-      reading_.leftOut.push_back({lineNumber, addressColumn,
-                                  "a patch that touches neither the level namespace nor the "
-                                  "pointer tables: left out of the lists"});
-    }
+    leaveOut(place, named + ": a directive the lists do not hold, left out of them");
   }
 
-  static std::size_t hexDigitsAt(std::string_view line, std::size_t from) {
-    std::size_t count = 0;
-    while (from + count < line.size() && hexDigit(line[from + count]) >= 0) ++count;
-    return count;
+  void readPatch(const ScriptDirective& directive) {
+    if (!sawExt_ && !toldNoExt_) {
+      toldNoExt_ = true;
+      fail(directive.firstLine, directive.column,
+           "\"%patch\" before the \"%ext\" line that names the file");
+    }
+    const ScriptPlace place = directive.address
+                                  ? directive.addressPlace
+                                  : ScriptPlace{directive.firstLine, directive.column};
+    if (!inOurFile_) {
+      leaveOut(place, "a patch of another file (see its \"%ext\" line): left out of the lists");
+      return;
+    }
+    if (directive.fault) {
+      // A patch that cannot be read whole stops the reading only where what it writes may
+      // reach the level namespace or the tables: where it starts, or by what could be read.
+      bool reaches = !directive.address || regionOf(*directive.address) != Region::Elsewhere;
+      for (const PatchWrite& write : directive.writes) {
+        for (std::uint64_t at = write.address; at < write.end() && !reaches; ++at) {
+          reaches = regionOf(at) != Region::Elsewhere;
+        }
+      }
+      if (reaches) {
+        fail(directive.fault->place.line, directive.fault->place.column, directive.fault->what);
+      } else {
+        leaveOut(directive.fault->place,
+                 directive.fault->what +
+                     ": a patch outside the level namespace and the pointer tables, left out of "
+                     "the lists unread");
+      }
+      if (reaches) keepWrites(directive, place);
+      return;
+    }
+    const auto [inside, outside] = keepWrites(directive, place);
+    if (outside) leaveOut(place, std::string(inside ? partlyElsewhereWhat : elsewhereWhat));
+    if (outside && tablePatchOpen_) tablePatches_.back().toldElsewhere = true;
+  }
+
+  /// Keeps the bytes of each write; gives whether any landed inside the namespace or the
+  /// tables, and whether any landed outside them.
+  std::pair<bool, bool> keepWrites(const ScriptDirective& directive, ScriptPlace place) {
+    bool inside = false;
+    bool outside = false;
+    tablePatchOpen_ = false;
+    for (const PatchWrite& write : directive.writes) {
+      for (std::size_t i = 0; i < write.bytes.size(); ++i) {
+        const bool kept = keep(write.address + i, write.bytes[i], write.line, write.column, place);
+        inside = inside || kept;
+        outside = outside || !kept;
+      }
+    }
+    return {inside, outside};
+  }
+
+  Region regionOf(std::uint64_t address) const {
+    if (address >= namespaceStart_ && address - namespaceStart_ < window_) return Region::Namespace;
+    if (address >= profile_.namePointerTable && address < tablesEnd_) return Region::Tables;
+    return Region::Elsewhere;
   }
 
   /// Keeps one byte written at `address`, over any written there before, as when the patches
   /// are applied in order; false when it lies outside the namespace and the tables.
-  bool keep(std::uint64_t address, char value, std::size_t lineNumber, std::size_t column) {
-    if (address >= namespaceStart_ && address - namespaceStart_ < window_) {
-      content_[address - namespaceStart_] = value;
-      written_[address - namespaceStart_] = true;
-      return true;
-    }
-    if (address >= profile_.namePointerTable && address < tablesEnd_) {
-      const std::size_t at = address - profile_.namePointerTable;
-      if (table_.size() <= at) table_.resize(at + 1);
-      table_[at] = {static_cast<unsigned char>(value), true, static_cast<std::uint32_t>(lineNumber),
-                    static_cast<std::uint32_t>(column)};
-      return true;
+  bool keep(std::uint64_t address, char value, std::size_t lineNumber, std::size_t column,
+            ScriptPlace patch) {
+    switch (regionOf(address)) {
+      case Region::Namespace:
+        content_[address - namespaceStart_] = value;
+        written_[address - namespaceStart_] = true;
+        return true;
+      case Region::Tables: {
+        if (!tablePatchOpen_) {
+          tablePatches_.push_back({patch});
+          tablePatchOpen_ = true;
+        }
+        const std::size_t at = address - profile_.namePointerTable;
+        if (table_.size() <= at) table_.resize(at + 1);
+        table_[at] = {static_cast<unsigned char>(value), true,
+                      static_cast<std::uint32_t>(lineNumber), static_cast<std::uint32_t>(column),
+                      static_cast<std::uint32_t>(tablePatches_.size() - 1)};
+        return true;
+      }
+      case Region::Elsewhere:
+        break;
     }
     return false;
   }
 
+  /// The slot's four bytes as far as the script writes them (null for a byte it does not).
+  std::array<const TableByte*, 4> slotBytes(std::size_t slot) const {
+    std::array<const TableByte*, 4> bytes{};
+    for (std::size_t i = 0; i < bytes.size() && slot + i < table_.size(); ++i) {
+      if (table_[slot + i].written) bytes[i] = &table_[slot + i];
+    }
+    return bytes;
+  }
+
+  /// Where a slot of these bytes points, counted from the namespace's start; none when it is
+  /// set only in part or points outside the namespace.
+  std::optional<std::size_t> targetOf(const std::array<const TableByte*, 4>& bytes) const {
+    if (std::find(bytes.begin(), bytes.end(), nullptr) != bytes.end()) return std::nullopt;
+    const std::uint32_t offset = bytes[0]->value | (bytes[1]->value << 8);
+    const std::uint32_t segment = bytes[2]->value | (bytes[3]->value << 8);
+    const std::uint64_t target = std::uint64_t{segment} * 16 + offset;
+    if (target < namespaceStart_ || target - namespaceStart_ >= window_) return std::nullopt;
+    return target - namespaceStart_;
+  }
+
   /// Turns the bytes written into the tables into the slots' texts. The entry-text table
   /// begins a whole number of slots after the name table, so every slot of either lies a
-  /// multiple of the slot step from the name table's start.
+  /// multiple of the slot step from the name table's start. The entry slots end at the last
+  /// one whose pointer points into the namespace: what the script writes above it is another
+  /// patch of the game's data.
   void setSlots() {
-    for (std::size_t slot = 0; slot < table_.size() && !stopped();
-         slot += profile_.pointerSlotStep) {
-      std::array<const TableByte*, 4> bytes{};
-      bool any = false;
-      for (std::size_t i = 0; i < bytes.size() && slot + i < table_.size(); ++i) {
-        if (table_[slot + i].written) {
-          bytes[i] = &table_[slot + i];
-          any = true;
-        }
+    const std::size_t step = profile_.pointerSlotStep;
+    const std::size_t entryStart = profile_.entryPointerTable - profile_.namePointerTable;
+    std::size_t entriesEnd = entryStart;
+    for (std::size_t slot = entryStart; slot < table_.size(); slot += step) {
+      if (targetOf(slotBytes(slot))) entriesEnd = slot + step;
+    }
+    for (std::size_t slot = 0; slot < entriesEnd && slot < table_.size() && !stopped();
+         slot += step) {
+      const auto bytes = slotBytes(slot);
+      if (std::find_if(bytes.begin(), bytes.end(), [](const TableByte* b) { return b; }) !=
+          bytes.end()) {
+        setSlot(slot, bytes);
       }
-      if (any) setSlot(profile_.namePointerTable + slot, bytes);
+    }
+    for (std::size_t at = entriesEnd; at < table_.size(); ++at) {
+      if (!table_[at].written) continue;
+      TablePatch& patch = tablePatches_[table_[at].patch];
+      if (patch.toldElsewhere) continue;
+      patch.toldElsewhere = true;
+      leaveOut(patch.place,
+               "a patch above the last entry-text slot that points into the level namespace: "
+               "another patch of the game's data, left out of the lists");
     }
   }
 
-  void setSlot(std::uint64_t slotStart, const std::array<const TableByte*, 4>& bytes) {
-    const bool isEntry = slotStart >= profile_.entryPointerTable;
+  void setSlot(std::size_t slotOffset, const std::array<const TableByte*, 4>& bytes) {
+    const std::size_t entryStart = profile_.entryPointerTable - profile_.namePointerTable;
+    const bool isEntry = slotOffset >= entryStart;
     const SlotTable table = isEntry ? SlotTable::Entries : SlotTable::Names;
-    const std::size_t index =
-        (slotStart - (isEntry ? profile_.entryPointerTable : profile_.namePointerTable)) /
-        profile_.pointerSlotStep;
+    const std::size_t index = (slotOffset - (isEntry ? entryStart : 0)) / profile_.pointerSlotStep;
     const std::string slot = slotName(table, index + 1);
     const TableByte* first = nullptr;
     for (const TableByte* byte : bytes) {
@@ -312,19 +402,16 @@ class ScriptReader {
     const TableByte* last =
         *std::max_element(bytes.begin(), bytes.end(),
                           [](const TableByte* a, const TableByte* b) { return a->line < b->line; });
-    const std::uint32_t offset = bytes[0]->value | (bytes[1]->value << 8);
-    const std::uint32_t segment = bytes[2]->value | (bytes[3]->value << 8);
-    const std::uint64_t target = std::uint64_t{segment} * 16 + offset;
-    if (target < namespaceStart_ || target - namespaceStart_ >= window_) {
+    const std::optional<std::size_t> start = targetOf(bytes);
+    if (!start) {
       fail(last->line, last->column,
            "the pointer of " + slot + " points outside the level namespace", table, index + 1);
       return;
     }
-    const std::size_t start = target - namespaceStart_;
-    auto known = textsByOffset_.find(start);
+    auto known = textsByOffset_.find(*start);
     if (known == textsByOffset_.end()) {
-      const std::size_t end = textEnd(start);
-      known = textsByOffset_.emplace(start, end).first;
+      const std::size_t end = textEnd(*start);
+      known = textsByOffset_.emplace(*start, end).first;
     }
     if (known->second == window_) {
       fail(last->line, last->column,
@@ -335,7 +422,7 @@ class ScriptReader {
     }
     auto& slots = isEntry ? reading_.entries : reading_.names;
     if (slots.size() <= index) slots.resize(index + 1);
-    slots[index] = SlotText{content_.substr(start, known->second - start), last->line};
+    slots[index] = SlotText{content_.substr(*start, known->second - *start), last->line};
   }
 
   /// Where the text at `start` ends: its NUL byte, or `window_` when a byte before that was
@@ -357,9 +444,13 @@ class ScriptReader {
   const std::uint64_t tablesEnd_;
   // The tables' bytes from the name table's start, as far as the script writes them.
   std::vector<TableByte> table_;
+  std::vector<TablePatch> tablePatches_;
+  bool tablePatchOpen_ = false;
   std::unordered_map<std::size_t, std::size_t> textsByOffset_;
+  std::size_t leftOutUntold_ = 0;
   bool sawExt_ = false;
   bool toldNoExt_ = false;
+  bool inOurFile_ = true;
 };
 
 }  // namespace
@@ -375,12 +466,27 @@ ScriptReading readPatchScript(const EpisodeProfile& profile, std::string_view sc
 }
 
 bool hasEndLine(std::string_view script) {
-  while (!script.empty()) {
-    std::string_view line = takeLine(script);
-    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
-    if (firstWord(line) == endDirective) return true;
+  bool ended = false;
+  visitScriptDirectives(script,
+                        [&](const ScriptDirective& directive) {
+                          ended = ended || directive.kind == DirectiveKind::End;
+                        },
+                        {});
+  return ended;
+}
+
+const EpisodeProfile* scriptEpisode(std::string_view script) {
+  std::optional<std::string_view> file;
+  visitScriptDirectives(script,
+                        [&](const ScriptDirective& directive) {
+                          if (!file && directive.kind == DirectiveKind::Ext)
+                            file = directive.argument;
+                        },
+                        {});
+  for (const EpisodeProfile* profile : {&episodeProfile6, &episodeProfile5}) {
+    if (file && equalsAnyCase(*file, extFile(*profile))) return profile;
   }
-  return false;
+  return nullptr;
 }
 
 std::string slotName(SlotTable table, std::size_t level) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generator/episode_profile.h"
+#include "generator/script_lines.h"
 
 namespace lvltext {
 
@@ -46,9 +47,13 @@ struct ScriptReading {
   std::vector<std::optional<SlotText>> names;
   /// What could not be read; when there is any, the slots are not to be trusted.
   std::vector<ScriptProblem> errors;
-  /// What was read but has no place in the lists: patches that touch neither the level
-  /// namespace nor the pointer tables, lines after "%end".
+  /// What was read but has no place in the lists, in the order of the script: patches that
+  /// touch neither the level namespace nor the pointer tables (or not only them), patches above
+  /// the entry slots, other directives and lines, lines after "%end".
   std::vector<ScriptProblem> leftOut;
+  /// Each TAB that stands where the writer meant a blank between pieces: read as a blank, where
+  /// patch loaders split pieces only at spaces (what they make of the line is theirs to tell).
+  std::vector<ScriptPlace> tabs;
   /// True when the script has its "%end" line.
   bool ended = false;
 
@@ -62,19 +67,28 @@ inline constexpr std::size_t largestScript = 16 * 1024 * 1024;
 /// Errors past this many are not kept: reading stops there.
 inline constexpr std::size_t errorsKept = 50;
 
+/// Things left out of the lists past this many are counted, not told one by one.
+inline constexpr std::size_t leftOutKept = 200;
+
 /// Entry slots past this many are taken for patches elsewhere: no game has as many levels, and
 /// a stray address far above the table would otherwise make lists of millions of empty lines.
 inline constexpr std::uint32_t entrySlotsRead = 1u << 16;
 
-/// Reads a patch script of the profile's episode, in every form the programs write: "%ext",
-/// comments and blank lines, "%patch" with quoted pieces, "$XX" bytes and far pointers
-/// "$SSSSOOOORL", and "%end"; lines end with CR LF or LF.
+/// Reads a patch script of the profile's episode in every form patch loaders apply (see
+/// splitScriptLines): the bytes it writes into the level namespace and the pointer tables, and
+/// the text each level slot shows. The entry slots end at the last one whose pointer points
+/// into the namespace. Directives other than "%ext", "%patch" and "%end", lines that are none,
+/// and patches elsewhere (or under an "%ext" naming another file) are told in `leftOut`, never
+/// a reason to refuse the script; a patch that cannot be read is an error only where it may
+/// write into the namespace or the tables.
 ScriptReading readPatchScript(const EpisodeProfile& profile, std::string_view script);
 
-/// True when the script has its "%end" line, read as `readPatchScript` reads it: a line whose
-/// first word is "%end", ending with CR LF, LF or nothing. A run that stopped before the end of
-/// its lists leaves none.
+/// True when the script has its "%end" line, read as `readPatchScript` reads it: a directive
+/// "%end" in any case. A run that stopped before the end of its lists leaves none.
 bool hasEndLine(std::string_view script);
+
+/// The episode whose file the script's first "%ext" line names (in any case), or null.
+const EpisodeProfile* scriptEpisode(std::string_view script);
 
 /// "level N's entry text" or "level N's name".
 std::string slotName(SlotTable table, std::size_t level);

@@ -123,28 +123,39 @@ TEST(PatchScriptReaderTest, TellsWhereEachFaultIs) {
       {{ext, text, pointer}, 4, 1, "without \"%end\""},
       {{"%ext VX5", text, pointer, "%end"}, 1, 1, "a script of lvltext5, not of lvltext6"},
       {{"%ext VX7", "%end"}, 1, 1, "not the \"%ext VX6\" line"},
-      {{ext, ext, "%end"}, 2, 1, "a second \"%ext\""},
       {{text, ext, "%end"}, 1, 1, "before the \"%ext\""},
       {{"%end"}, 1, 1, "no \"%ext\""},
       {{ext, "%patch $1EF40 \"x $00", "%end"}, 2, 15, "does not end on its line"},
       {{ext, "%patch $1EF40 $0", "%end"}, 2, 15, "two hexadecimal digits"},
-      {{ext, "%patch $32516 $1E000F40", "%end"}, 2, 15, "\"RL\""},
-      {{ext, "%patch $32516 $1E000F40RX", "%end"}, 2, 15, "\"RL\""},
+      {{ext, "%patch $32516 $1E000F40", "%end"}, 2, 15, "\"$SSSSOOOORL\""},
+      {{ext, "%patch $32516 $1E000F40RX", "%end"}, 2, 15, "\"$SSSSOOOORL\""},
       {{ext, "%patch 1EF40 \"x\"", "%end"}, 2, 8, "needs an address"},
       {{ext, "%patch $123456789 \"x\"", "%end"}, 2, 8, "one to eight"},
       {{ext, "%patch $1EF40", "%end"}, 2, 8, "nothing to write"},
       {{ext, "%patch $1EF40 \"x\"$00", "%end"}, 2, 18, "a blank must come"},
       {{ext, "%patch $1EF40 x", "%end"}, 2, 15, "unexpected \"x\""},
       {{ext, "%patch $1EF40 \x01", "%end"}, 2, 15, "unexpected $01"},
-      {{ext, "  %pach $1EF40 \"x\"", "%end"}, 2, 3, "unknown directive"},
-      {{ext, "patch", "%end"}, 2, 1, "not a directive"},
-      {{ext, "%end x"}, 2, 6, "takes nothing"},
       {{ext, "%patch $32516 $1E000F40RL", "%end"}, 2, 15, "does not write"},
       {{ext, text, "%patch $32516 $1E000F42RL", "%end"}, 3, 15, "does not write"},
       {{ext, "%patch $1EF40 \"x\"", "%patch $32516 $1E000F40RL", "%end"}, 3, 15, "without its NUL"},
-      {{ext, "%patch $32516 $20000F40RL", "%end"}, 2, 15, "outside the level namespace"},
-      {{ext, "%patch $32516 $1D000F40RL", "%end"}, 2, 15, "outside the level namespace"},
-      {{ext, text, "%patch $32516 $40 $0F", "%end"}, 3, 15, "entry text is set only in part"},
+      // Below the last entry slot that points into the namespace, a slot that does not is a
+      // fault; above it, a patch elsewhere.
+      {{ext, text, "%patch $32516 $20000F40RL", "%patch $3251A $1E000F40RL", "%end"},
+       3,
+       15,
+       "outside the level namespace"},
+      {{ext, text, "%patch $32516 $1D000F40RL", "%patch $3251A $1E000F40RL", "%end"},
+       3,
+       15,
+       "outside the level namespace"},
+      {{ext, text, "%patch $32516 $40 $0F", "%patch $3251A $1E000F40RL", "%end"},
+       3,
+       15,
+       "entry text is set only in part"},
+      // A patch that cannot be read is a fault where it starts in the namespace or the tables,
+      // or writes into them before its fault.
+      {{ext, "%patch $1DFFF $00 $00 $0", "%end"}, 2, 23, "a value is"},
+      {{ext, "%patch $324AE $00000000L $00 $0", "%end"}, 2, 30, "a value is"},
       {{ext, text, "%patch $324B4 $1E000F40RL", "%end"}, 3, 15, "level 1's name is set only"},
   };
   for (const Case& c : cases) {
@@ -182,11 +193,106 @@ TEST(PatchScriptReaderTest, TellsWhatTheListsLeaveOut) {
   EXPECT_NE(reading.leftOut[2].what.find("after \"%end\""), std::string::npos);
 }
 
+/// The line and the start of the message of each thing left out, "line: what".
+std::vector<std::string> toldOf(const std::vector<ScriptProblem>& problems) {
+  std::vector<std::string> told;
+  for (const ScriptProblem& problem : problems) {
+    told.push_back(std::to_string(problem.line) + ":" + std::to_string(problem.column) + " " +
+                   problem.what.substr(0, problem.what.find(':')));
+  }
+  return told;
+}
+
+// A mod's own script, written by hand around the level texts: nothing in it that touches
+// neither the level namespace nor the tables stops the texts from being read, and each such
+// line is told where it stands.
+TEST(PatchScriptReaderTest, ReadsTheLevelTextsOfAModsOwnScript) {
+  const std::string script =
+      "\xEF\xBB\xBF%EXT vx6 # the level file\r\r\n"                         // 1
+      "%version 1.4\r\r\n"                                                  // 2
+      "%Patch $4A10 $0010W $12345678L # a word and a long elsewhere\r\r\n"  // 3
+      "%patch $1EF40 \"Hi\"\r\r\n"                                          // 4
+      "   $0A \"you\" # continued\r\r\n"                                    // 5
+      "# a comment between the values\r\r\n"                                // 6
+      "   $00\r\r\n"                                                        // 7
+      "%PATCH $32516 $1E000F40RL\r\r\n"                                     // 8
+      "%patch $3251A $1E000F43RL\r\r\n"                                     // 9
+      "%patch $324B2 $1E000F40RL\r\r\n"                                     // 10
+      "%level.entry 2 \"Other\"\r\r\n"                                      // 11
+      "%patch $34516 \"HIGH SCORES\" $00\r\r\n"                             // 12
+      "%patch $3251E $40 $0F\r\r\n"                                         // 13
+      "%patch $32D00 $00000001L\r\r\n"                                      // 14
+      "%ext VX5\r\r\n"                                                      // 15
+      "%patch $31B18 $20000040RL\r\r\n"                                     // 16
+      "%ext VX6\r\r\n"                                                      // 17
+      "%patch $4A10 $0010X\r\r\n"                                           // 18
+      "%end # done\r\r\n";                                                  // 19
+  const ScriptReading reading = readPatchScript(episodeProfile6, script);
+  ASSERT_TRUE(reading.readable()) << reading.errors.front().what;
+  EXPECT_TRUE(reading.ended);
+  EXPECT_EQ(textsOf(reading.entries), (std::vector<std::string>{"Hi_you", "you"}));
+  EXPECT_EQ(textsOf(reading.names), std::vector<std::string>{"Hi_you"});
+  EXPECT_EQ(
+      toldOf(reading.leftOut),
+      (std::vector<std::string>{
+          "2:1 \"%version\"",
+          "3:8 a patch that touches neither the level namespace nor the pointer tables",
+          "11:1 \"%level.entry\" sets level 2's entry text by its number",
+          "12:8 a patch above the last entry-text slot that points into the level namespace",
+          "13:8 a patch above the last entry-text slot that points into the level namespace",
+          "14:8 a patch above the last entry-text slot that points into the level namespace",
+          "15:1 \"%ext\" naming another file",
+          "16:8 a patch of another file (see its \"%ext\" line)",
+          "18:14 a value is a byte \"$XX\", a word \"$XXXXW\", a long \"$XXXXXXXXL\" or a far "
+          "pointer \"$SSSSOOOORL\", with two hexadecimal digits for each byte"}));
+  EXPECT_EQ(reading.leftOut[2].table, SlotTable::Entries);
+  EXPECT_EQ(reading.leftOut[2].level, 2u);
+  EXPECT_TRUE(reading.tabs.empty());
+  EXPECT_EQ(scriptEpisode(script), &episodeProfile6);
+  EXPECT_TRUE(hasEndLine(script));
+}
+
+// A patch that starts in the level namespace and runs out of it, or the other way, is told
+// as a patch elsewhere whichever of its bytes leave, and its bytes inside are still read.
+TEST(PatchScriptReaderTest, APatchRunningOutOfTheNamespaceIsToldWhereverItLeaves) {
+  // Episode 5's namespace is addressed up to $20FFF.
+  const std::vector<std::string> patches = {
+      "%patch $20FFE \"a\" $00 \"cd\"",         // the third and fourth of four bytes leave
+      "%patch $20FFE \"a\" $00 $00",            // only the last one
+      "%patch $20FFE \"a\" $00 $0000W",         // the last value, wholly
+      "%patch $20FFE \"a\" $00 \"c\" $00 $00",  // a byte in the middle of the line and after
+      "%patch $1FFFE $00 $00 \"a\" $00",        // the first two, before it starts
+  };
+  for (const std::string& patch : patches) {
+    const ScriptReading reading =
+        readPatchScript(episodeProfile5, scriptOf({"%ext VX5", patch, "%patch $20FFE \"a\" $00",
+                                                   "%patch $31B18 $20000FFERL", "%end"}));
+    ASSERT_TRUE(reading.readable()) << patch << ": " << reading.errors.front().what;
+    EXPECT_EQ(textsOf(reading.entries), std::vector<std::string>{"a"}) << patch;
+    ASSERT_EQ(reading.leftOut.size(), 1u) << patch;
+    EXPECT_EQ(reading.leftOut[0].line, 2u) << patch;
+    EXPECT_NE(
+        reading.leftOut[0].what.find("outside the level namespace and the pointer tables too"),
+        std::string::npos)
+        << patch;
+  }
+}
+
+// A TAB where a blank separates pieces is read as a blank, and noted where it stands.
+TEST(PatchScriptReaderTest, NotesEachTabBetweenPieces) {
+  const ScriptReading reading = readPatchScript(
+      episodeProfile6,
+      scriptOf({"%ext VX6", "%patch\t$1EF40\t\"a\tb\" $00", "%patch $32516 $1E000F40RL", "%end"}));
+  ASSERT_TRUE(reading.readable());
+  EXPECT_EQ(textsOf(reading.entries), std::vector<std::string>{"a\tb"});
+  EXPECT_EQ(reading.tabs, (std::vector<ScriptPlace>{{2, 7}, {2, 14}}));
+}
+
 // Garbage stops being read after a bounded number of errors; a script past the size of any the
 // programs write is not read at all.
 TEST(PatchScriptReaderTest, BoundsWhatItReads) {
   std::string garbage = "%ext VX6\r\n";
-  for (int i = 0; i < 10000; ++i) garbage += "nonsense\r\n";
+  for (int i = 0; i < 10000; ++i) garbage += "%patch $1EF40 nonsense\r\n";
   const ScriptReading reading = readPatchScript(episodeProfile6, garbage);
   EXPECT_EQ(reading.errors.size(), errorsKept + 1);
   EXPECT_NE(reading.errors.back().what.find("reading stopped"), std::string::npos);

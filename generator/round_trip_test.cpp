@@ -9,6 +9,7 @@
 #include "generator/generator_run.h"
 #include "generator/patch_script_reader.h"
 #include "generator/script_lists.h"
+#include "generator/script_round_trip.h"
 #include "textfiles/list_data.h"
 #include "textfiles/memory_file_system.h"
 
@@ -135,10 +136,49 @@ TEST(RoundTripTest, EverySlotShowsTheSameTextInTheGame) {
       const ScriptReading readAgain = readPatchScript(*profile, *again);
       EXPECT_EQ(shownWithoutLines(readAgain.entries), shownWithoutLines(reading.entries));
       EXPECT_EQ(shownWithoutLines(readAgain.names), shownWithoutLines(reading.names));
+      const RoundTrip trip = roundTripOf(*profile, reading, lists);
+      EXPECT_TRUE(trip.fits) << "seed " << seed;
+      EXPECT_TRUE(trip.differing.empty()) << "seed " << seed;
       ++checked;
     }
   }
   EXPECT_GT(checked, 200u);
+}
+
+// A slot pointing at the end of a text stored after it costs nothing in the script, but its
+// list line is stored on its own when the program runs: the lists need more room than the
+// script had, and the round trip says by how much.
+TEST(RoundTripTest, TellsListsThatNeedMoreRoomThanTheScript) {
+  const std::string tail = "0123456789";
+  const std::string whole = std::string(1150, 'a') + tail;  // 1161 of 1167 bytes with its NUL
+  const std::string script = "%ext VX5\r\n%patch $20040 \"" + whole +
+                             "\" $00\r\n%patch $31B18 $200004BERL\r\n"
+                             "%patch $31B1C $20000040RL\r\n%end\r\n";
+  const ScriptReading reading = readPatchScript(episodeProfile5, script);
+  ASSERT_TRUE(reading.readable()) << reading.errors.front().what;
+  const ScriptLists lists = listsFromScript(reading);
+  ASSERT_EQ(lists.entryLines, (std::vector<std::string>{tail, whole}));
+  const RoundTrip trip = roundTripOf(episodeProfile5, reading, lists);
+  EXPECT_FALSE(trip.fits);
+  EXPECT_EQ(trip.used, 1172u);
+  EXPECT_EQ(trip.available, 1167u);
+}
+
+// The levels whose text the lists cannot give back as the script had it.
+TEST(RoundTripTest, TellsTheLevelsThatShowOtherwise) {
+  const std::string script =
+      "%ext VX6\r\n%patch $1EF40 \"a_b\" $00 \"c\" $1A $00 \"d\" $00\r\n"
+      "%patch $32516 $1E000F40RL\r\n%patch $3251E $1E000F44RL\r\n%patch $32522 $1E000F47RL\r\n"
+      "%patch $324B6 $1E000F47RL\r\n%end\r\n";
+  const ScriptReading reading = readPatchScript(episodeProfile6, script);
+  ASSERT_TRUE(reading.readable()) << reading.errors.front().what;
+  const RoundTrip trip = roundTripOf(episodeProfile6, reading, listsFromScript(reading));
+  EXPECT_TRUE(trip.fits);
+  // "_" comes back as a line break, $1A is left out, and unset slots show an empty text.
+  EXPECT_EQ(trip.differing, (std::vector<DifferingLevel>{{SlotTable::Entries, 1},
+                                                         {SlotTable::Entries, 2},
+                                                         {SlotTable::Entries, 3},
+                                                         {SlotTable::Names, 1}}));
 }
 
 }  // namespace
