@@ -11,8 +11,11 @@
 namespace lvltext {
 
 /// The program as started; `arguments` are those after its name. "--help" and "--version"
-/// print what they tell and write no file. Any other argument is ignored, as it always was,
-/// and the plain run (runProgram) writes the patch script. Returns the exit status.
+/// print what they tell and write no file, wherever they stand; "--into FILE" (or
+/// "--into=FILE") writes the level texts into the patch script FILE (runInto), and "--into"
+/// without a FILE, or twice, is a usage error (status 2) that writes nothing. Any other
+/// argument is ignored, as it always was, and the plain run (runProgram) writes the patch
+/// script. Returns the exit status.
 int runEpisodeProgram(const EpisodeProfile& profile, const std::vector<std::string>& arguments,
                       FileSystem& fileSystem, Console& console);
 

@@ -138,10 +138,12 @@ TEST(RunProgramTest, HelpAndVersionWriteNothingAndOtherArgumentsAreIgnored) {
     std::string shownStart;  // empty: the plain run, which shows nothing
   };
   const Case cases[] = {
-      {{"--help"}, "out:usage: lvltext6\r\n"},
-      {{"6", "--help", "--version"}, "out:usage: lvltext6\r\n"},
+      {{"--help"}, "out:usage: lvltext6 [--into FILE]\r\n"},
+      {{"6", "--help", "--version"}, "out:usage: lvltext6 [--into FILE]\r\n"},
+      {{"--into", "Q6PATCHFILE.TXT", "--help"}, "out:usage: lvltext6 [--into FILE]\r\n"},
       {{"--version"}, "out:lvltext6 " LVLTEXT_VERSION "\r\n"},
-      {{"-v", "--version", "--help"}, "out:lvltext6 " LVLTEXT_VERSION "\r\n"},
+      {{"-v", "--version", "--help"}, "out:usage: lvltext6 [--into FILE]\r\n"},
+      {{"-v", "--version"}, "out:lvltext6 " LVLTEXT_VERSION "\r\n"},
       {{}, ""},
       {{"-h"}, ""},
       {{"--HELP", "help", "--help=1", "/?", ""}, ""},

@@ -6,85 +6,146 @@
 #include <vector>
 
 namespace lvltext {
+
+void PrintTo(const ScriptProblem& problem, std::ostream* out) {
+  *out << describeProblem("script", problem);
+}
+
 namespace {
 
-/// Lines from `script`, each with its role given by a mark before it: "L " for a line of the
-/// level texts, "E " for an empty line, "N " for "%end", "K " for any other. The marks are not
-/// part of the lines; line ends are.
-struct MarkedScript {
-  std::vector<std::string> texts;
-  std::vector<SpliceLine> lines;
+// What lvltext6 writes between its header and "%end" for the entry list "Hi" and no names.
+const std::string levelLines =
+    "#Level entry texts\r\n%patch $1EF40 \"Hi\" $00\r\n\r\n#Level name pointers\r\n"
+    "%patch $32516 $1E000F40RL #Hi\r\n\r\n\r\n#Level names\r\n\r\n#Level name pointers\r\n\r\n"
+    "\r\n";
 
-  explicit MarkedScript(std::string_view script) {
-    texts.reserve(script.size());
-    while (!script.empty()) {
-      std::size_t end = script.find('\n');
-      end = end == std::string_view::npos ? script.size() : end + 1;
-      std::string_view line = script.substr(0, end);
-      script.remove_prefix(end);
-      const char mark = line.front();
-      line.remove_prefix(2);
-      std::size_t endLength = line.ends_with("\r\n") ? 2 : line.ends_with('\n') ? 1 : 0;
-      texts.emplace_back(line);
-      const std::string_view text = texts.back();
-      lines.push_back({text.substr(0, text.size() - endLength),
-                       text.substr(text.size() - endLength),
-                       mark == 'L'   ? SpliceRole::LevelText
-                       : mark == 'E' ? SpliceRole::Empty
-                       : mark == 'N' ? SpliceRole::End
-                                     : SpliceRole::Kept});
-    }
-  }
-};
+SplicedScript splice(std::string_view script, std::size_t entrySlots = 1) {
+  const SpliceClassification classified = classifyForSplice(episodeProfile6, script);
+  EXPECT_EQ(classified.refusals, std::vector<ScriptProblem>{}) << script;
+  SplicedScript spliced = spliceLines(episodeProfile6, classified, levelLines, entrySlots);
+  EXPECT_EQ(spliced.refusals, std::vector<ScriptProblem>{}) << script;
+  return spliced;
+}
 
-const std::string levelLines = "#Level entry texts\r\n%patch $1EF40 \"Hi\" $00\r\n\r\n";
-
-// The level texts go where the first line of the old ones stood, before "%end" when there were
-// none, and at the end when there is no "%end" either; every other line is kept as it was.
+// The level texts go where the first of the script's own stood, before its "%end" when it has
+// none, and at the end when there is no "%end" either; every other line is kept byte for byte,
+// its line end included. A second splice gives the same script.
 TEST(ScriptSpliceTest, TheLevelTextsGoWhereTheFirstOfTheOldOnesStood) {
   struct Case {
     const char* name;
-    const char* script;
+    std::string script;
     std::string expected;
     std::size_t kept;
   };
   const Case cases[] = {
-      {"first", "K %ext VX6\r\nL #Level names\r\nL %patch $1EF40 \"A\" $00\r\nK %v 1\r\nN %end\r\n",
-       "%ext VX6\r\n" + levelLines + "%v 1\r\n%end\r\n", 3},
-      {"last, LF", "K %ext VX6\nK %v 1\nL %patch $1EF40 \"A\" $00\n",
-       "%ext VX6\n%v 1\n" + levelLines, 2},
+      {"the programs' own script",
+       "%ext VX6\r\n\r\n#Level entry texts\r\n%patch $1EF40 \"Old\" $00\r\n\r\n"
+       "#Level name pointers\r\n%patch $32516 $1E000F40RL #Old\r\n\r\n\r\n#Level names\r\n\r\n"
+       "#Level name pointers\r\n\r\n\r\n%end\r\n",
+       "%ext VX6\r\n\r\n" + levelLines + "%end\r\n", 3},
+      {"first",
+       "%ext VX6\r\n#Level entry texts\r\n%patch $1EF40 \"Old\" $00\r\n"
+       "%patch $32516 $1E000F40RL\r\n%version 1.4\r\n%patch $4A10 $0010W\r\n%end\r\n",
+       "%ext VX6\r\n" + levelLines + "%version 1.4\r\n%patch $4A10 $0010W\r\n%end\r\n", 4},
+      {"last, LF, in other forms",
+       "%ext VX6\n%version 1.4\n%PATCH $1ef40 \"Old\"\n  $00\n%patch $32516 $0F40W $1E00W\n%end\n",
+       "%ext VX6\n%version 1.4\n" + levelLines + "%end\n", 3},
       {"scattered",
-       "K %ext VX6\r\nK # mine\r\nL %patch $32516 $1E000F40RL\r\nK %patch $4A10 $00\r\n"
-       "L %patch $1EF40 \"A\" $00\nN %end",
-       "%ext VX6\r\n# mine\r\n" + levelLines + "%patch $4A10 $00\r\n%end", 4},
-      {"absent", "K %ext VX6\r\nK %patch $4A10 $00\r\nN %end\r\nN %end\r\n",
-       "%ext VX6\r\n%patch $4A10 $00\r\n" + levelLines + "%end\r\n%end\r\n", 4},
-      {"absent, no end", "K %ext VX6\nK %patch $4A10 $00\n",
-       "%ext VX6\n%patch $4A10 $00\n" + levelLines, 2},
-      {"absent, no end, no last line end", "K %ext VX6\r\nK %patch $4A10 $00",
-       "%ext VX6\r\n%patch $4A10 $00\r\n" + levelLines, 2},
-      {"empty script", "", levelLines, 0},
-      {"a level line without a line end", "K %ext VX6\r\nL %patch $1EF40 \"A\" $00",
-       "%ext VX6\r\n" + levelLines, 1},
+       "%ext VX6\r\n%patch $32516 $1E000F40RL # slot\r\n# mine\r\n%patch $4A10 $00\r\n"
+       "%patch $1EF40 $4F $00\r\n\r\n%end # done\r\n",
+       "%ext VX6\r\n" + levelLines + "# mine\r\n%patch $4A10 $00\r\n%end # done\r\n", 4},
+      {"absent", "%ext VX6\r\n%patch $4A10 $00\r\n%end\r\n",
+       "%ext VX6\r\n%patch $4A10 $00\r\n" + levelLines + "%end\r\n", 3},
+      {"absent, no end, no last line end", "%ext VX6\n%patch $4A10 $00",
+       "%ext VX6\n%patch $4A10 $00\r\n" + levelLines, 2},
+      // Patches of another file, and lines after "%end", are never applied to the level texts.
+      {"absent, then another file's patches",
+       "%ext VX6\r\n%patch $4A10 $00\r\n%ext EXE\r\n%patch $1EF40 $00\r\n%end\r\n"
+       "%patch $32516 $1E000F40RL\r\n",
+       "%ext VX6\r\n%patch $4A10 $00\r\n" + levelLines +
+           "%ext EXE\r\n%patch $1EF40 $00\r\n%end\r\n%patch $32516 $1E000F40RL\r\n",
+       6},
+      // Above the last entry slot that points into the namespace lie other data of the game.
+      {"a patch above the entry slots",
+       "%ext VX6\r\n%patch $32516 $1E000F40RL\r\n%patch $1EF40 $00\r\n"
+       "%patch $34516 \"HIGH SCORES\" $00\r\n%end\r\n",
+       "%ext VX6\r\n" + levelLines + "%patch $34516 \"HIGH SCORES\" $00\r\n%end\r\n", 3},
   };
   for (const Case& c : cases) {
-    const MarkedScript script(c.script);
-    const SplicedScript spliced = spliceLines(script.lines, levelLines);
+    const SplicedScript spliced = splice(c.script);
     EXPECT_EQ(spliced.bytes, c.expected) << c.name;
     EXPECT_EQ(spliced.keptLines, c.kept) << c.name;
+    EXPECT_EQ(splice(spliced.bytes).bytes, spliced.bytes) << c.name;
   }
 }
 
 // The programs end their sections with empty lines: those that follow a line of the level
 // texts go with it, so that the new texts' own empty lines do not pile up run after run.
-// Empty lines elsewhere stay.
+// Empty lines elsewhere, and lines of blanks, stay.
 TEST(ScriptSpliceTest, EmptyLinesGoOnlyWithTheLevelLinesTheyFollow) {
-  const MarkedScript script(
-      "K %ext VX6\r\nE \r\nL #Level entry texts\r\nE \r\nE \r\nL %patch $1EF40 \"A\" $00\r\nE \r\n"
-      "E \nK  # mine\r\nE \r\nN %end\r\n");
-  const SplicedScript spliced = spliceLines(script.lines, levelLines);
-  EXPECT_EQ(spliced.bytes, "%ext VX6\r\n\r\n" + levelLines + " # mine\r\n\r\n%end\r\n");
-  EXPECT_EQ(spliced.keptLines, 5u);
+  const SplicedScript spliced = splice(
+      "%ext VX6\r\n\r\n#Level entry texts\r\n\r\n%patch $1EF40 \"A\" $00\r\n\r\n\n # mine\r\n"
+      " \r\n\r\n%end\r\n");
+  EXPECT_EQ(spliced.bytes, "%ext VX6\r\n\r\n" + levelLines + " # mine\r\n \r\n\r\n%end\r\n");
+  EXPECT_EQ(spliced.keptLines, 6u);
+}
+
+// Nothing is spliced where a line cannot be taken apart from the level texts or the script is
+// not the episode's; each such line is named.
+TEST(ScriptSpliceTest, RefusesWhatItCannotTakeApart) {
+  struct Case {
+    std::string script;
+    std::vector<ScriptProblem> refusals;
+  };
+  const std::string both =
+      "a patch that writes into the level texts and elsewhere too: it cannot be taken apart "
+      "from them";
+  const Case cases[] = {
+      // The namespace's window ends at 0x20000: two bytes in it, two past it.
+      {"%ext VX6\r\n%patch $1EF40 \"A\" $00\r\n%patch $1FFFE $01020304L\r\n%end\r\n",
+       {{3, 8, both}}},
+      // The name table starts at 0x324B2: a word below it and one in it.
+      {"%ext VX6\n%patch $4A10 $00\n%patch $324B0 $0001W\n $0000W\n%end\n", {{3, 8, both}}},
+      {"%ext VX5\r\n%end\r\n", {{1, 1, "a script of lvltext5, not of lvltext6"}}},
+      {"%ext EXE\r\n%ext VX6\r\n%end\r\n", {{1, 1, "not the \"%ext VX6\" line of lvltext6"}}},
+      {"%patch $4A10 $00\r\n%end\r\n",
+       {{0, 0, "the script has no \"%ext VX6\" line naming the file"}}},
+      {"", {{0, 0, "the script has no \"%ext VX6\" line naming the file"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(classifyForSplice(episodeProfile6, c.script).refusals, c.refusals) << c.script;
+  }
+}
+
+// A patch that cannot be read stops the splice where it may write into the level texts, and is
+// kept as it is elsewhere.
+TEST(ScriptSpliceTest, AnUnreadablePatchIsRefusedOnlyWhereItMayWriteTheTexts) {
+  const auto refusals = [](std::string_view line) {
+    return classifyForSplice(episodeProfile6, "%ext VX6\r\n" + std::string(line) + "\r\n%end\r\n")
+        .refusals;
+  };
+  ASSERT_EQ(refusals("%patch $1EF40 \"Old").size(), 1u);
+  EXPECT_EQ(refusals("%patch $1EF40 \"Old")[0].line, 2u);
+  ASSERT_EQ(refusals("%patch $32516 ???").size(), 1u);
+  EXPECT_EQ(refusals("%patch $4A10 ???"), std::vector<ScriptProblem>{});
+  EXPECT_EQ(splice("%ext VX6\r\n%patch $4A10 ???\r\n%end\r\n").bytes,
+            "%ext VX6\r\n%patch $4A10 ???\r\n" + levelLines + "%end\r\n");
+}
+
+// A patch above the entry slots is other data of the game, until the new lists need more
+// slots than the script had: they would write over it.
+TEST(ScriptSpliceTest, RefusesWhenTheNewSlotsReachAPatchAboveTheOldOnes) {
+  const std::string script =
+      "%ext VX6\r\n%patch $32516 $1E000F40RL\r\n%patch $3251E $12 $34\r\n%end\r\n";
+  const SpliceClassification classified = classifyForSplice(episodeProfile6, script);
+  ASSERT_EQ(classified.refusals, std::vector<ScriptProblem>{});
+  EXPECT_EQ(spliceLines(episodeProfile6, classified, levelLines, 2).refusals,
+            std::vector<ScriptProblem>{});
+  const std::vector<ScriptProblem> refusals =
+      spliceLines(episodeProfile6, classified, levelLines, 3).refusals;
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].line, 3u);
+  EXPECT_EQ(refusals[0].column, 8u);
 }
 
 }  // namespace
