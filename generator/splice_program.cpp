@@ -67,6 +67,66 @@ std::size_t lengthNeeded(const EpisodeProfile& profile, FileSystem& fileSystem) 
   return placement.levelNamespace().length();
 }
 
+/// The lines of a complete script of the programs between its header, the "%ext" line and an
+/// empty line, and its "%end" line.
+std::string_view levelLinesOf(const EpisodeProfile& profile, std::string_view script) {
+  script.remove_prefix(profile.extLine.size() + 4);
+  script.remove_suffix(std::string_view("%end\r\n").size());
+  return script;
+}
+
+bool there(FileSystem& folder, std::string_view list) {
+  return folder.openForReading(folder.resolveName(list)) != nullptr;
+}
+
+}  // namespace
+
+ScriptWithTexts scriptWithTexts(const EpisodeProfile& profile, FileSystem& listsFolder,
+                                std::string_view scriptName, std::string_view script) {
+  ScriptWithTexts result;
+  const SpliceClassification classified = classifyForSplice(profile, script);
+  for (const ScriptProblem& problem : classified.refusals) {
+    result.lineProblems.push_back(describeProblem(scriptName, problem));
+  }
+  if (!result.lineProblems.empty()) return result;
+
+  // Without lists the run would write empty sections: in a mod's folder that is a mistaken
+  // folder far more often than a wish to remove every text. Empty lists say so.
+  if (!there(listsFolder, profile.entryListFile) && !there(listsFolder, profile.nameListFile)) {
+    result.failure = "neither " + std::string(profile.entryListFile) + " nor " +
+                     std::string(profile.nameListFile) + " is here: no level texts to write";
+    return result;
+  }
+  ScriptInMemory inMemory(listsFolder);
+  GeneratorRun generatorRun(profile, inMemory);
+  const RunOutcome outcome = generatorRun.run();
+  closeAllFiles(generatorRun.reader(), generatorRun.writer());
+  if (outcome == RunOutcome::ListUnreadable) {
+    result.failure =
+        "cannot read " + generatorRun.reader().name() + ": " + generatorRun.reader().failure();
+    return result;
+  }
+  if (outcome == RunOutcome::NamespaceExceeded) {
+    const std::size_t room = profile.namespaceLimit - profile.reservedPrefixLength;
+    const std::size_t used = lengthNeeded(profile, listsFolder) - profile.reservedPrefixLength;
+    result.failure = "the texts do not fit: they take " + std::to_string(used) + " bytes of the " +
+                     std::to_string(room) + " there is room for, " + std::to_string(used - room) +
+                     " too many";
+    return result;
+  }
+  SplicedScript spliced = spliceLines(profile, classified, levelLinesOf(profile, inMemory.script()),
+                                      generatorRun.entrySlotCount());
+  for (const ScriptProblem& problem : spliced.refusals) {
+    result.lineProblems.push_back(describeProblem(scriptName, problem));
+  }
+  if (!result.lineProblems.empty()) return result;
+  result.script = std::move(spliced.bytes);
+  result.keptLines = spliced.keptLines;
+  return result;
+}
+
+namespace {
+
 class IntoProgram {
  public:
   IntoProgram(const EpisodeProfile& profile, FileSystem& fileSystem, Console& console)
@@ -82,36 +142,16 @@ class IntoProgram {
     }
     if (!file.failure.empty()) return refuse("cannot read " + name_ + ": " + file.failure);
 
-    const SpliceClassification classified = classifyForSplice(profile_, file.bytes);
-    if (!classified.refusals.empty()) return refuseLines(classified.refusals);
-
-    // Without lists the run would write empty sections: in a mod's folder that is a mistaken
-    // folder far more often than a wish to remove every text. Empty lists say so.
-    if (!there(profile_.entryListFile) && !there(profile_.nameListFile)) {
-      return refuse("neither " + std::string(profile_.entryListFile) + " nor " +
-                    std::string(profile_.nameListFile) + " is here: no level texts to write; " +
-                    name_ + " is not changed");
+    const ScriptWithTexts spliced = scriptWithTexts(profile_, fileSystem_, name_, file.bytes);
+    if (!spliced.lineProblems.empty()) {
+      for (const std::string& problem : spliced.lineProblems) {
+        console_.writeError(std::string(profile_.programName) + ": " + problem + "\r\n");
+      }
+      return refuse(name_ + " is not changed");
     }
-    ScriptInMemory inMemory(fileSystem_);
-    GeneratorRun generatorRun(profile_, inMemory);
-    const RunOutcome outcome = generatorRun.run();
-    closeAllFiles(generatorRun.reader(), generatorRun.writer());
-    if (outcome == RunOutcome::ListUnreadable) {
-      return refuse("cannot read " + generatorRun.reader().name() + ": " +
-                    generatorRun.reader().failure() + "; " + name_ + " is not changed");
-    }
-    if (outcome == RunOutcome::NamespaceExceeded) {
-      const std::size_t room = profile_.namespaceLimit - profile_.reservedPrefixLength;
-      const std::size_t used = lengthNeeded(profile_, fileSystem_) - profile_.reservedPrefixLength;
-      return refuse("the texts do not fit: they take " + std::to_string(used) + " bytes of the " +
-                    std::to_string(room) + " there is room for, " + std::to_string(used - room) +
-                    " too many; " + name_ + " is not changed");
-    }
-
-    const SplicedScript spliced = spliceLines(profile_, classified, levelLines(inMemory.script()),
-                                              generatorRun.entrySlotCount());
-    if (!spliced.refusals.empty()) return refuseLines(spliced.refusals);
-    if (const auto failure = replaceKeepingBackup(fileSystem_, name_, spliced.bytes, file.bytes)) {
+    if (!spliced.script) return refuse(spliced.failure + "; " + name_ + " is not changed");
+    if (const auto failure =
+            replaceKeepingBackup(fileSystem_, name_, *spliced.script, file.bytes)) {
       return refuse("cannot write " + failure->file + ": " + failure->reason + "; " + name_ +
                     " is not changed");
     }
@@ -125,27 +165,6 @@ class IntoProgram {
   int refuse(std::string_view what) {
     reportFailure(console_, profile_, what);
     return 1;
-  }
-
-  /// Tells each line that stops the splice, then that nothing was written.
-  int refuseLines(const std::vector<ScriptProblem>& problems) {
-    for (const ScriptProblem& problem : problems) {
-      console_.writeError(std::string(profile_.programName) + ": " +
-                          describeProblem(name_, problem) + "\r\n");
-    }
-    return refuse(name_ + " is not changed");
-  }
-
-  bool there(std::string_view list) {
-    return fileSystem_.openForReading(fileSystem_.resolveName(list)) != nullptr;
-  }
-
-  /// The lines of a complete script of the programs between its header, the "%ext" line and an
-  /// empty line, and its "%end" line.
-  std::string_view levelLines(std::string_view script) const {
-    script.remove_prefix(profile_.extLine.size() + 4);
-    script.remove_suffix(std::string_view("%end\r\n").size());
-    return script;
   }
 
   const EpisodeProfile& profile_;
