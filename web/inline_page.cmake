@@ -30,6 +30,8 @@ inline_file([[<script type="text/plain" id="module-source" src="lvltext_module.j
             ${MODULE} script [[type="text/plain" id="module-source"]])
 inline_file([[<script type="text/plain" id="worker-source" src="report_worker.js"></script>]]
             ${PAGE_DIR}/report_worker.js script [[type="text/plain" id="worker-source"]])
-inline_file([[<script src="text_bytes.js"></script>]] ${PAGE_DIR}/text_bytes.js script)
-inline_file([[<script src="page.js"></script>]] ${PAGE_DIR}/page.js script)
+# The page's units, each a script of its own, in the order they build on each other.
+foreach(unit text_bytes work history pieces files view page)
+  inline_file("<script src=\"${unit}.js\"></script>" ${PAGE_DIR}/${unit}.js script)
+endforeach()
 file(WRITE ${OUTPUT} "${page}")

@@ -128,3 +128,5 @@ const TextBytes = (() => {
 
   return { decodeText, encodeText, checkText, toHex, fromHex };
 })();
+
+if (typeof module === 'object' && module.exports) module.exports = TextBytes;

@@ -164,6 +164,8 @@ export function screenshotPath(name) {
 /// in the page (context.addInitScript(folderStub, [[[name, hex], ...], folderName])).
 export function folderStub([files, folderName]) {
   const disk = new Map();
+  const locked = new Set();
+  let gone = false;
   let clock = 1000;
   const fromHex = (hex) => new Uint8Array((hex.match(/../g) || []).map((pair) => parseInt(pair, 16)));
   for (const [name, hex] of files) disk.set(name, { bytes: fromHex(hex), lastModified: clock++ });
@@ -171,9 +173,11 @@ export function folderStub([files, folderName]) {
     kind: 'file', name,
     getFile: async () => new File([disk.get(name).bytes], name, { lastModified: disk.get(name).lastModified }),
     createWritable: async () => {
+      if (locked.has(name)) throw new DOMException(`${name} is locked by another program`, 'NoModificationAllowedError');
       const parts = [];
       return {
         write: async (data) => { parts.push(new Uint8Array(data instanceof Blob ? await data.arrayBuffer() : data)); },
+        abort: async () => { parts.length = 0; },
         close: async () => {
           const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
           let at = 0;
@@ -185,8 +189,13 @@ export function folderStub([files, folderName]) {
   });
   const directory = {
     kind: 'directory', name: folderName,
-    entries: async function* entries() { for (const name of [...disk.keys()]) yield [name, fileHandle(name)]; },
+    entries: async function* entries() {
+      if (gone) throw new DOMException(`${folderName} is not there`, 'NotFoundError');
+      for (const name of [...disk.keys()]) yield [name, fileHandle(name)];
+    },
+    removeEntry: async (name) => { disk.delete(name); },
     getFileHandle: async (name, options = {}) => {
+      if (gone) throw new DOMException(`${folderName} is not there`, 'NotFoundError');
       if (!disk.has(name)) {
         if (!options.create) throw new DOMException(`${name} is not there`, 'NotFoundError');
         disk.set(name, { bytes: new Uint8Array(0), lastModified: clock++ });
@@ -198,4 +207,7 @@ export function folderStub([files, folderName]) {
   // For the test: what is on disk, and a change made there by another program.
   window.folderFiles = () => Object.fromEntries([...disk].map(([name, file]) => [name, Array.from(file.bytes, (b) => b.toString(16).padStart(2, '0')).join('')]));
   window.changeOnDisk = (name, hex) => disk.set(name, { bytes: fromHex(hex), lastModified: clock++ });
+  // A file that another program holds open, and a folder removed after it was opened.
+  window.lockFile = (name) => locked.add(name);
+  window.removeFolder = () => { gone = true; };
 }

@@ -86,12 +86,17 @@ test('a folder opened with the directory picker is read from and saved into, ask
   assert.ok(files['Q6PATCHFILE.TXT'].equals(fs.readFileSync(path.join(directory, 'Q6PATCHFILE.TXT'))));
   assert.match(files['6enter.txt'].toString('latin1'), /^Hello_there\r\nSaved into the folder\r\n/);
 
-  // Another program changes 6NAMES.TXT meanwhile: the page asks before replacing it.
+  // Another program changes 6NAMES.TXT meanwhile: the page asks before replacing it, and,
+  // declined, writes nothing at all.
   await page.evaluate((hex) => window.changeOnDisk('6NAMES.TXT', hex), Buffer.from('Changed elsewhere\r\n').toString('hex'));
   await page.fill('#names-1', 'Named here');
-  assert.equal(await saveAll(), 'Saved Q6PATCHFILE.TXT, 6enter.txt into the folder levels.');
-  assert.deepEqual(dialogs, ['6NAMES.TXT changed on disk since it was opened here. Replace it with the page\'s?']);
+  const before = await onDisk();
+  assert.equal(await saveAll(), 'Nothing was saved: Q6PATCHFILE.TXT, 6enter.txt and 6NAMES.TXT in the folder levels ' +
+                                'are as they were. Save again to be asked again, or download each file with its own button.');
+  assert.equal(dialogs.length, 1);
+  assert.match(dialogs[0], /^Saving into the folder levels would replace a file you have not seen here as they are now:\n\n6NAMES\.TXT \(19 bytes, last changed .+\) holds the names of level 1; it changed since it was opened or saved here\.\n\nReplace it with the page's work\? \(Cancel writes nothing\.\)$/);
   files = await onDisk();
+  assert.deepEqual(files, before);
   assert.equal(files['6NAMES.TXT'].toString('latin1'), 'Changed elsewhere\r\n');
   answer = true;
   assert.equal(await saveAll(), 'Saved Q6PATCHFILE.TXT, 6enter.txt, 6NAMES.TXT into the folder levels.');
@@ -101,6 +106,9 @@ test('a folder opened with the directory picker is read from and saved into, ask
   // Written by the page, it is not asked about again.
   assert.equal(await saveAll(), 'Saved Q6PATCHFILE.TXT, 6enter.txt, 6NAMES.TXT into the folder levels.');
   assert.equal(dialogs.length, 2);
+  // Saved over a list named in its own case, the work counts as saved.
+  await page.click('#start-empty');
+  assert.match(await page.textContent('#messages'), /^Started empty\. The work you had \(.+\) was saved since its last change\./);
   await context.close();
 });
 
@@ -147,5 +155,24 @@ test('"Save all" downloads the script and both lists where there is no directory
   assert.match(await page.textContent('#messages'), /^The texts do not fit: \d+ bytes over\./);
   await new Promise((resolve) => setTimeout(resolve, 500));
   assert.equal(downloads.length, 3);
+  await page.context().close();
+});
+
+test('saving the script alone does not count the work as saved: it stays under "Kept work" until its lists are saved too', async () => {
+  const page = await openPage(browser);
+  await openLists(page, workedExample);
+  await page.fill('#names-3', 'Deepest_Pit');
+  assert.equal((await downloadFrom(page, '#save-script')).name, 'Q6PATCHFILE.TXT');
+  await page.click('#start-empty');
+  assert.match(await page.textContent('#messages'), /^Started empty\. The work you had \(episode 6, 4 levels, .+\) is kept under "Kept work"\./);
+  assert.equal(await page.locator('#kept-list li').count(), 1);
+  // Back on it, the lists saved as well: now it is saved, and no longer listed.
+  await page.keyboard.press('Control+z');
+  await settled(page);
+  assert.equal(await page.inputValue('#names-3'), 'Deepest_Pit');
+  await saveListsInto(page, temporaryDirectory());
+  await page.click('#start-empty');
+  assert.match(await page.textContent('#messages'), /^Started empty\. The work you had \(episode 6, 4 levels, .+\) was saved since its last change\./);
+  assert.equal(await page.locator('#kept-list li').count(), 0);
   await page.context().close();
 });
