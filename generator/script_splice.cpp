@@ -46,6 +46,9 @@ class Classifier {
     const ScriptLines split = splitScriptLines(script);
     findEntrySlotsEnd(split);
     std::vector<SpliceRole> directiveRoles(split.directives.size(), SpliceRole::Kept);
+    // Whether the lines after each directive, up to the next, are in the episode's file and
+    // before "%end": where the programs' section comments belong.
+    std::vector<bool> textsAfter(split.directives.size(), false);
     classified_.placeWhenNone = split.lines.size();
     bool sawExt = false;
     bool ours = true;
@@ -75,6 +78,7 @@ class Classifier {
         case DirectiveKind::Other:
           break;
       }
+      textsAfter[index] = ours && !ended;
     }
     if (!ended && !ours && ourPartEnded) classified_.placeWhenNone = *ourPartEnded;
     if (!sawExt) {
@@ -85,13 +89,18 @@ class Classifier {
     }
 
     classified_.lines.reserve(split.lines.size());
+    bool inTexts = true;
     for (const ScriptLine& line : split.lines) {
       SpliceRole role = SpliceRole::Kept;
+      if (line.role == LineRole::Directive) inTexts = textsAfter[*line.directive];
       if (line.role == LineRole::Directive || line.role == LineRole::Continuation) {
         role = directiveRoles[*line.directive];
       } else if (line.text.empty()) {
         role = SpliceRole::Empty;
-      } else if (line.role == LineRole::Comment && isSectionComment(line.text)) {
+      } else if (line.role == LineRole::Comment && isSectionComment(line.text) && inTexts &&
+                 !(line.directive && directiveRoles[*line.directive] == SpliceRole::Kept)) {
+        // Among the values of a kept directive it stays: the texts put in its place would take
+        // the values after it for their own.
         role = SpliceRole::LevelText;
       }
       classified_.lines.push_back({line.text, line.lineEnd, role});

@@ -60,11 +60,17 @@ TEST(ScriptSpliceTest, TheLevelTextsGoWhereTheFirstOfTheOldOnesStood) {
        "%ext VX6\n%patch $4A10 $00\r\n" + levelLines, 2},
       // Patches of another file, and lines after "%end", are never applied to the level texts.
       {"absent, then another file's patches",
-       "%ext VX6\r\n%patch $4A10 $00\r\n%ext EXE\r\n%patch $1EF40 $00\r\n%end\r\n"
-       "%patch $32516 $1E000F40RL\r\n",
+       "%ext VX6\r\n%patch $4A10 $00\r\n%ext EXE\r\n#Level names\r\n%patch $1EF40 $00\r\n%end\r\n"
+       "#Level names\r\n%patch $32516 $1E000F40RL\r\n",
        "%ext VX6\r\n%patch $4A10 $00\r\n" + levelLines +
-           "%ext EXE\r\n%patch $1EF40 $00\r\n%end\r\n%patch $32516 $1E000F40RL\r\n",
-       6},
+           "%ext EXE\r\n#Level names\r\n%patch $1EF40 $00\r\n%end\r\n#Level names\r\n"
+           "%patch $32516 $1E000F40RL\r\n",
+       8},
+      // A section comment among the values of a kept directive stays there: the texts put in
+      // its place would take the values after it for their own.
+      {"a section comment among another directive's values",
+       "%ext VX6\r\n%patch $4A10 $01\r\n#Level names\r\n $02\r\n%end\r\n",
+       "%ext VX6\r\n%patch $4A10 $01\r\n#Level names\r\n $02\r\n" + levelLines + "%end\r\n", 5},
       // Above the last entry slot that points into the namespace lie other data of the game.
       {"a patch above the entry slots",
        "%ext VX6\r\n%patch $32516 $1E000F40RL\r\n%patch $1EF40 $00\r\n"
