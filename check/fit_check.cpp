@@ -102,9 +102,7 @@ int runCheck(const std::vector<std::string>& arguments, FileSystem& fileSystem, 
     }
     const EpisodeProfile* profile = episodes.empty() ? scriptEpisode(script.bytes) : episodes[0];
     if (profile == nullptr) {
-      error("lvltext-check: " + printable(script.foundName) +
-            ": its \"%ext\" line names neither episode's file (VX6, VX5): give the episode, 6 "
-            "or 5\n");
+      error("lvltext-check: " + noEpisodeNamed(printable(script.foundName)) + "\n");
       return 2;
     }
     reports.push_back(checkScript(*profile, script));

@@ -34,7 +34,7 @@ TEST(FitCheckTest, ChecksAScriptOfAnyName) {
       {{"--script", "mod.txt"},
        "%ext VX7\r\n",
        2,
-       "lvltext-check: mod.txt: its \"%ext\" line names neither episode's file"},
+       "lvltext-check: mod.txt: no \"%ext\" line of it names either episode's file"},
       {{"--script", "other.txt"}, script, 2, "lvltext-check: no patch script other.txt here\n"},
       {{"--script"}, script, 2, "lvltext-check: --script takes one file\n"},
       {{"--script", "mod.txt", "5", "6"}, script, 2, "lvltext-check: --script checks one"},

@@ -23,6 +23,11 @@ struct EpisodeProfile {
   std::string_view highSegmentText;
 };
 
+/// The file the profile's "%ext" line names: "VX6".
+constexpr std::string_view extFileName(const EpisodeProfile& profile) {
+  return profile.extLine.substr(profile.extLine.find(' ') + 1);
+}
+
 /// Bytes addressed through one segment: a three-digit offset text.
 inline constexpr std::uint32_t segmentWindowLength = 0x1000;
 

@@ -127,9 +127,7 @@ class ListsProgram {
     if (!script) return 1;
     const EpisodeProfile* profile = episodes.empty() ? scriptEpisode(script->bytes) : episodes[0];
     if (profile == nullptr) {
-      error(script->foundName + ": its \"%ext\" line names neither episode's file (" +
-            std::string(extFileOf(episodeProfile6)) + ", " +
-            std::string(extFileOf(episodeProfile5)) + "): give the episode, 6 or 5\n");
+      error(noEpisodeNamed(script->foundName) + "\n");
       return 2;
     }
     if (listsThere(*profile)) return 2;
@@ -138,10 +136,6 @@ class ListsProgram {
     std::vector<EpisodeLists> read;
     read.push_back(std::move(*lists));
     return writeAll(read);
-  }
-
-  static std::string_view extFileOf(const EpisodeProfile& profile) {
-    return profile.extLine.substr(profile.extLine.find(' ') + 1);
   }
 
   /// Tells each of the profile's lists that is there already.

@@ -105,7 +105,7 @@ TEST(ListsProgramTest, ReadsAScriptOfAnyName) {
       {"%ext VX7\r\n%end\r\n",
        {"--script", "mod/my mod.txt"},
        2,
-       "lvltext-lists: mod/my mod.txt: its \"%ext\" line names neither episode's file (VX6, "
+       "lvltext-lists: mod/my mod.txt: no \"%ext\" line of it names either episode's file (VX6, "
        "VX5): give the episode, 6 or 5\n"},
       {lowerCaseExt,
        {"--script", "other.txt"},

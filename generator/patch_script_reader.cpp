@@ -20,11 +20,6 @@ bool equalsAnyCase(std::string_view a, std::string_view b) {
          });
 }
 
-/// The file an "%ext" line of the profile names: "VX6".
-std::string_view extFile(const EpisodeProfile& profile) {
-  return profile.extLine.substr(profile.extLine.find(' ') + 1);
-}
-
 /// The column of a directive's argument, which stands on the directive's line after its name.
 std::size_t argumentColumn(const ScriptDirective& directive) {
   return directive.column +
@@ -86,6 +81,9 @@ constexpr std::string_view partlyElsewhereWhat =
     "a patch that writes outside the level namespace and the pointer tables too: it is left out "
     "of the lists, and only its bytes inside them are read";
 
+constexpr std::string_view pastEntriesWhat =
+    "a patch past the entry-text slots, which end at the last one that points into the level "
+    "namespace: another patch of the game's data, left out of the lists";
 constexpr std::string_view strayWhat =
     "not a directive, a comment or a blank line: left out of the lists";
 
@@ -108,6 +106,7 @@ class ScriptReader {
     visitScriptDirectives(
         script, [this](const ScriptDirective& directive) { readDirective(directive); },
         [this](const ScriptLine& line) { readStray(line); });
+    requireOurExt();
     if (stopped()) return;
     if (!sawExt_ && !toldNoExt_) fail(1, 1, "the script has no \"%ext\" line naming the file");
     if (!reading_.ended) {
@@ -194,33 +193,38 @@ class ScriptReader {
     }
   }
 
+  /// Patches go to the file the last "%ext" names: a script may patch other files too.
   void readExt(const ScriptDirective& directive) {
     const std::string_view file = directive.argument;
-    const bool ours = equalsAnyCase(file, extFile(profile_));
-    if (sawExt_) {
-      // Patches go to the file the last "%ext" names.
-      inOurFile_ = ours;
-      if (!ours) {
-        leaveOut({directive.firstLine, directive.column},
-                 "\"%ext\" naming another file: the patches after it, up to the next \"%ext\", "
-                 "are left out of the lists");
-      }
+    const ScriptPlace place{directive.firstLine, directive.column};
+    if (!sawExt_) firstExt_ = place;
+    sawExt_ = true;
+    inOurFile_ = equalsAnyCase(file, extFileName(profile_));
+    if (inOurFile_) {
+      sawOurExt_ = true;
       return;
     }
-    sawExt_ = true;
-    inOurFile_ = true;
-    if (ours) return;
     for (const EpisodeProfile* other : {&episodeProfile6, &episodeProfile5}) {
-      if (equalsAnyCase(file, extFile(*other))) {
-        fail(directive.firstLine, directive.column,
-             "a script of " + std::string(other->programName) + ", not of " +
-                 std::string(profile_.programName));
-        return;
+      if (!otherEpisodeExt_ && equalsAnyCase(file, extFileName(*other))) {
+        otherEpisodeExt_ = place;
+        otherEpisode_ = other;
       }
     }
-    fail(directive.firstLine, directive.column,
-         "not the \"" + std::string(profile_.extLine) + "\" line of " +
-             std::string(profile_.programName));
+    leaveOut(place,
+             "\"%ext\" naming another file: the patches after it, up to an \"%ext\" naming " +
+                 std::string(extFileName(profile_)) + ", are left out of the lists");
+  }
+
+  /// A script none of whose "%ext" lines names the profile's file is another file's.
+  void requireOurExt() {
+    if (!sawExt_ || sawOurExt_) return;
+    const ScriptPlace place = otherEpisodeExt_ ? *otherEpisodeExt_ : firstExt_;
+    const std::string what = otherEpisodeExt_
+                                 ? "a script of " + std::string(otherEpisode_->programName) +
+                                       ", not of " + std::string(profile_.programName)
+                                 : "not the \"" + std::string(profile_.extLine) + "\" line of " +
+                                       std::string(profile_.programName);
+    reading_.errors.insert(reading_.errors.begin(), {place.line, place.column, what});
   }
 
   void readOther(const ScriptDirective& directive) {
@@ -245,37 +249,50 @@ class ScriptReader {
     leaveOut(place, named + ": a directive the lists do not hold, left out of them");
   }
 
-  void readPatch(const ScriptDirective& directive) {
-    if (!sawExt_ && !toldNoExt_) {
-      toldNoExt_ = true;
-      fail(directive.firstLine, directive.column,
-           "\"%patch\" before the \"%ext\" line that names the file");
+  /// Whether a patch may write into the namespace or the tables: where it starts, or by what
+  /// could be read of it.
+  bool reaches(const ScriptDirective& directive) const {
+    if (!directive.address || regionOf(*directive.address) != Region::Elsewhere) return true;
+    for (const PatchWrite& write : directive.writes) {
+      for (std::uint64_t at = write.address; at < write.end(); ++at) {
+        if (regionOf(at) != Region::Elsewhere) return true;
+      }
     }
+    return false;
+  }
+
+  void readPatch(const ScriptDirective& directive) {
     const ScriptPlace place = directive.address
                                   ? directive.addressPlace
                                   : ScriptPlace{directive.firstLine, directive.column};
+    if (!sawExt_) {
+      if (!reaches(directive)) {
+        leaveOut(place,
+                 "a patch before the \"%ext\" line that names the file: left out of the lists");
+        return;
+      }
+      if (!toldNoExt_) {
+        toldNoExt_ = true;
+        fail(directive.firstLine, directive.column,
+             "\"%patch\" before the \"%ext\" line that names the file");
+      }
+    }
     if (!inOurFile_) {
       leaveOut(place, "a patch of another file (see its \"%ext\" line): left out of the lists");
       return;
     }
     if (directive.fault) {
       // A patch that cannot be read whole stops the reading only where what it writes may
-      // reach the level namespace or the tables: where it starts, or by what could be read.
-      bool reaches = !directive.address || regionOf(*directive.address) != Region::Elsewhere;
-      for (const PatchWrite& write : directive.writes) {
-        for (std::uint64_t at = write.address; at < write.end() && !reaches; ++at) {
-          reaches = regionOf(at) != Region::Elsewhere;
-        }
-      }
-      if (reaches) {
+      // reach the level namespace or the tables.
+      if (reaches(directive)) {
         fail(directive.fault->place.line, directive.fault->place.column, directive.fault->what);
+        keepWrites(directive, place);
       } else {
         leaveOut(directive.fault->place,
                  directive.fault->what +
                      ": a patch outside the level namespace and the pointer tables, left out of "
                      "the lists unread");
       }
-      if (reaches) keepWrites(directive, place);
       return;
     }
     const auto [inside, outside] = keepWrites(directive, place);
@@ -341,6 +358,11 @@ class ScriptReader {
     return bytes;
   }
 
+  static bool anyWritten(const std::array<const TableByte*, 4>& bytes) {
+    return std::find_if(bytes.begin(), bytes.end(), [](const TableByte* b) { return b; }) !=
+           bytes.end();
+  }
+
   /// Where a slot of these bytes points, counted from the namespace's start; none when it is
   /// set only in part or points outside the namespace.
   std::optional<std::size_t> targetOf(const std::array<const TableByte*, 4>& bytes) const {
@@ -355,31 +377,35 @@ class ScriptReader {
   /// Turns the bytes written into the tables into the slots' texts. The entry-text table
   /// begins a whole number of slots after the name table, so every slot of either lies a
   /// multiple of the slot step from the name table's start. The entry slots end at the last
-  /// one whose pointer points into the namespace: what the script writes above it is another
-  /// patch of the game's data.
+  /// one, in order, that points into the namespace; two slots in a row that the script writes
+  /// and that do not (a text or numbers above the table) end the table before them, however
+  /// bytes further on happen to read as pointers. A single such slot among good ones is a fault.
   void setSlots() {
     const std::size_t step = profile_.pointerSlotStep;
     const std::size_t entryStart = profile_.entryPointerTable - profile_.namePointerTable;
     std::size_t entriesEnd = entryStart;
+    bool lastWrittenPointsElsewhere = false;
     for (std::size_t slot = entryStart; slot < table_.size(); slot += step) {
-      if (targetOf(slotBytes(slot))) entriesEnd = slot + step;
+      const auto bytes = slotBytes(slot);
+      if (targetOf(bytes)) {
+        entriesEnd = slot + step;
+        lastWrittenPointsElsewhere = false;
+      } else if (anyWritten(bytes)) {
+        if (lastWrittenPointsElsewhere) break;
+        lastWrittenPointsElsewhere = true;
+      }
     }
     for (std::size_t slot = 0; slot < entriesEnd && slot < table_.size() && !stopped();
          slot += step) {
       const auto bytes = slotBytes(slot);
-      if (std::find_if(bytes.begin(), bytes.end(), [](const TableByte* b) { return b; }) !=
-          bytes.end()) {
-        setSlot(slot, bytes);
-      }
+      if (anyWritten(bytes)) setSlot(slot, bytes);
     }
     for (std::size_t at = entriesEnd; at < table_.size(); ++at) {
       if (!table_[at].written) continue;
       TablePatch& patch = tablePatches_[table_[at].patch];
       if (patch.toldElsewhere) continue;
       patch.toldElsewhere = true;
-      leaveOut(patch.place,
-               "a patch above the last entry-text slot that points into the level namespace: "
-               "another patch of the game's data, left out of the lists");
+      leaveOut(patch.place, std::string(pastEntriesWhat));
     }
   }
 
@@ -449,6 +475,10 @@ class ScriptReader {
   std::unordered_map<std::size_t, std::size_t> textsByOffset_;
   std::size_t leftOutUntold_ = 0;
   bool sawExt_ = false;
+  bool sawOurExt_ = false;
+  ScriptPlace firstExt_;
+  std::optional<ScriptPlace> otherEpisodeExt_;
+  const EpisodeProfile* otherEpisode_ = nullptr;
   bool toldNoExt_ = false;
   bool inOurFile_ = true;
 };
@@ -479,14 +509,23 @@ const EpisodeProfile* scriptEpisode(std::string_view script) {
   std::optional<std::string_view> file;
   visitScriptDirectives(script,
                         [&](const ScriptDirective& directive) {
-                          if (!file && directive.kind == DirectiveKind::Ext)
+                          if (!file && directive.kind == DirectiveKind::Ext &&
+                              (equalsAnyCase(directive.argument, extFileName(episodeProfile6)) ||
+                               equalsAnyCase(directive.argument, extFileName(episodeProfile5)))) {
                             file = directive.argument;
+                          }
                         },
                         {});
   for (const EpisodeProfile* profile : {&episodeProfile6, &episodeProfile5}) {
-    if (file && equalsAnyCase(*file, extFile(*profile))) return profile;
+    if (file && equalsAnyCase(*file, extFileName(*profile))) return profile;
   }
   return nullptr;
+}
+
+std::string noEpisodeNamed(std::string_view scriptName) {
+  return std::string(scriptName) + ": no \"%ext\" line of it names either episode's file (" +
+         std::string(extFileName(episodeProfile6)) + ", " +
+         std::string(extFileName(episodeProfile5)) + "): give the episode, 6 or 5";
 }
 
 std::string slotName(SlotTable table, std::size_t level) {

@@ -76,19 +76,25 @@ inline constexpr std::uint32_t entrySlotsRead = 1u << 16;
 
 /// Reads a patch script of the profile's episode in every form patch loaders apply (see
 /// splitScriptLines): the bytes it writes into the level namespace and the pointer tables, and
-/// the text each level slot shows. The entry slots end at the last one whose pointer points
-/// into the namespace. Directives other than "%ext", "%patch" and "%end", lines that are none,
-/// and patches elsewhere (or under an "%ext" naming another file) are told in `leftOut`, never
-/// a reason to refuse the script; a patch that cannot be read is an error only where it may
-/// write into the namespace or the tables.
+/// the text each level slot shows. The entry slots end at the last one, in order, that points
+/// into the namespace, before any two slots in a row that the script writes and that do not.
+/// Directives other than "%ext", "%patch" and "%end", lines that are none, and patches elsewhere
+/// (or under an "%ext" naming another file) are told in `leftOut`, never a reason to refuse the
+/// script; a patch that cannot be read is an error only where it may write into the namespace or
+/// the tables.
 ScriptReading readPatchScript(const EpisodeProfile& profile, std::string_view script);
 
 /// True when the script has its "%end" line, read as `readPatchScript` reads it: a directive
 /// "%end" in any case. A run that stopped before the end of its lists leaves none.
 bool hasEndLine(std::string_view script);
 
-/// The episode whose file the script's first "%ext" line names (in any case), or null.
+/// The episode whose file the script's first "%ext" line naming either episode's file names
+/// (in any case), or null.
 const EpisodeProfile* scriptEpisode(std::string_view script);
+
+/// What a program says of a script it is to read as the episode its "%ext" line names, when
+/// none of its "%ext" lines names either episode's file.
+std::string noEpisodeNamed(std::string_view scriptName);
 
 /// "level N's entry text" or "level N's name".
 std::string slotName(SlotTable table, std::size_t level);

@@ -123,6 +123,10 @@ TEST(PatchScriptReaderTest, TellsWhereEachFaultIs) {
       {{ext, text, pointer}, 4, 1, "without \"%end\""},
       {{"%ext VX5", text, pointer, "%end"}, 1, 1, "a script of lvltext5, not of lvltext6"},
       {{"%ext VX7", "%end"}, 1, 1, "not the \"%ext VX6\" line"},
+      {{"%ext EXE", "%patch $10 $00", "%ext vx5", text, "%end"},
+       3,
+       1,
+       "a script of lvltext5, not of lvltext6"},
       {{text, ext, "%end"}, 1, 1, "before the \"%ext\""},
       {{"%end"}, 1, 1, "no \"%ext\""},
       {{ext, "%patch $1EF40 \"x $00", "%end"}, 2, 15, "does not end on its line"},
@@ -138,20 +142,8 @@ TEST(PatchScriptReaderTest, TellsWhereEachFaultIs) {
       {{ext, "%patch $32516 $1E000F40RL", "%end"}, 2, 15, "does not write"},
       {{ext, text, "%patch $32516 $1E000F42RL", "%end"}, 3, 15, "does not write"},
       {{ext, "%patch $1EF40 \"x\"", "%patch $32516 $1E000F40RL", "%end"}, 3, 15, "without its NUL"},
-      // Below the last entry slot that points into the namespace, a slot that does not is a
-      // fault; above it, a patch elsewhere.
-      {{ext, text, "%patch $32516 $20000F40RL", "%patch $3251A $1E000F40RL", "%end"},
-       3,
-       15,
-       "outside the level namespace"},
-      {{ext, text, "%patch $32516 $1D000F40RL", "%patch $3251A $1E000F40RL", "%end"},
-       3,
-       15,
-       "outside the level namespace"},
-      {{ext, text, "%patch $32516 $40 $0F", "%patch $3251A $1E000F40RL", "%end"},
-       3,
-       15,
-       "entry text is set only in part"},
+      {{ext, text, "%patch $324B2 $20000F40RL", "%end"}, 3, 15, "outside the level namespace"},
+      {{ext, text, "%patch $324B2 $1D000F40RL", "%end"}, 3, 15, "outside the level namespace"},
       // A patch that cannot be read is a fault where it starts in the namespace or the tables,
       // or writes into them before its fault.
       {{ext, "%patch $1DFFF $00 $00 $0", "%end"}, 2, 23, "a value is"},
@@ -193,12 +185,12 @@ TEST(PatchScriptReaderTest, TellsWhatTheListsLeaveOut) {
   EXPECT_NE(reading.leftOut[2].what.find("after \"%end\""), std::string::npos);
 }
 
-/// The line and the start of the message of each thing left out, "line: what".
+/// The place and the message up to its first colon or comma of each thing left out.
 std::vector<std::string> toldOf(const std::vector<ScriptProblem>& problems) {
   std::vector<std::string> told;
   for (const ScriptProblem& problem : problems) {
     told.push_back(std::to_string(problem.line) + ":" + std::to_string(problem.column) + " " +
-                   problem.what.substr(0, problem.what.find(':')));
+                   problem.what.substr(0, problem.what.find_first_of(":,")));
   }
   return told;
 }
@@ -232,24 +224,86 @@ TEST(PatchScriptReaderTest, ReadsTheLevelTextsOfAModsOwnScript) {
   EXPECT_TRUE(reading.ended);
   EXPECT_EQ(textsOf(reading.entries), (std::vector<std::string>{"Hi_you", "you"}));
   EXPECT_EQ(textsOf(reading.names), std::vector<std::string>{"Hi_you"});
-  EXPECT_EQ(
-      toldOf(reading.leftOut),
-      (std::vector<std::string>{
-          "2:1 \"%version\"",
-          "3:8 a patch that touches neither the level namespace nor the pointer tables",
-          "11:1 \"%level.entry\" sets level 2's entry text by its number",
-          "12:8 a patch above the last entry-text slot that points into the level namespace",
-          "13:8 a patch above the last entry-text slot that points into the level namespace",
-          "14:8 a patch above the last entry-text slot that points into the level namespace",
-          "15:1 \"%ext\" naming another file",
-          "16:8 a patch of another file (see its \"%ext\" line)",
-          "18:14 a value is a byte \"$XX\", a word \"$XXXXW\", a long \"$XXXXXXXXL\" or a far "
-          "pointer \"$SSSSOOOORL\", with two hexadecimal digits for each byte"}));
+  EXPECT_EQ(toldOf(reading.leftOut),
+            (std::vector<std::string>{
+                "2:1 \"%version\"",
+                "3:8 a patch that touches neither the level namespace nor the pointer tables",
+                "11:1 \"%level.entry\" sets level 2's entry text by its number",
+                "12:8 a patch past the entry-text slots", "13:8 a patch past the entry-text slots",
+                "14:8 a patch past the entry-text slots", "15:1 \"%ext\" naming another file",
+                "16:8 a patch of another file (see its \"%ext\" line)",
+                "18:14 a value is a byte \"$XX\""}));
   EXPECT_EQ(reading.leftOut[2].table, SlotTable::Entries);
   EXPECT_EQ(reading.leftOut[2].level, 2u);
   EXPECT_TRUE(reading.tabs.empty());
   EXPECT_EQ(scriptEpisode(script), &episodeProfile6);
   EXPECT_TRUE(hasEndLine(script));
+}
+
+// The entry slots end at the last one, in order, that points into the level namespace; two
+// slots in a row that the script writes and that point elsewhere end the table before them,
+// whatever bytes further on read as. A single one among good slots is a fault.
+TEST(PatchScriptReaderTest, EntrySlotsEndAtTheLastThatPointsIntoTheNamespace) {
+  struct Case {
+    std::vector<std::string> patches;
+    std::vector<std::string> entries;
+    std::vector<std::size_t> leftOutLines;
+    std::string fault;
+  };
+  const std::string slot1 = "%patch $32516 $1E000F40RL";
+  const std::string slot3 = "%patch $3251E $1E000F40RL";
+  const std::string slot4 = "%patch $32522 $1E000F40RL";
+  const Case cases[] = {
+      {{slot1, "%patch $3251A $20000F40RL", slot3}, {}, {}, "level 2's entry text points outside"},
+      {{slot1, "%patch $3251A $40 $0F", slot3}, {}, {}, "level 2's entry text is set only in part"},
+      {{"%patch $32516 $00000001L", slot3}, {}, {}, "level 1's entry text points outside"},
+      {{slot1, "%patch $3251A $00000001L $00000002L", slot4}, {"a"}, {4, 5}, ""},
+      {{slot1, "%patch $3251A $00000001L", "%patch $32526 $00000002L", "%patch $3252A $1E000F40RL"},
+       {"a"},
+       {4, 5, 6},
+       ""},
+      {{slot1, slot3}, {"a", "-", "a"}, {}, ""},
+      // A single value just above the table.
+      {{slot1, "%patch $3251A $00000001L"}, {"a"}, {4}, ""},
+      // A text above the table, and after it bytes that read as a pointer.
+      {{slot1, "%patch $34516 \"HIGH SCORES\" $40 $0F $00 $1E"}, {"a"}, {4}, ""},
+      // A line that sets a slot and writes on past the table's end.
+      {{slot1 + " $00000000L"}, {"a"}, {3}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"%ext VX6", "%patch $1EF40 \"a\" $00"};
+    lines.insert(lines.end(), c.patches.begin(), c.patches.end());
+    lines.push_back("%end");
+    const ScriptReading reading = readPatchScript(episodeProfile6, scriptOf(lines));
+    if (!c.fault.empty()) {
+      ASSERT_FALSE(reading.readable()) << c.fault;
+      EXPECT_NE(reading.errors.front().what.find(c.fault), std::string::npos)
+          << reading.errors.front().what;
+      continue;
+    }
+    ASSERT_TRUE(reading.readable()) << c.patches.back() << ": " << reading.errors.front().what;
+    EXPECT_EQ(textsOf(reading.entries), c.entries) << c.patches.back();
+    std::vector<std::size_t> leftOutLines;
+    for (const ScriptProblem& problem : reading.leftOut) leftOutLines.push_back(problem.line);
+    EXPECT_EQ(leftOutLines, c.leftOutLines) << c.patches.back();
+  }
+}
+
+// A script may patch other files too: only the patches after an "%ext" naming the episode's
+// file are read, the others told, as is one before any "%ext" that writes elsewhere.
+TEST(PatchScriptReaderTest, ReadsOnlyThePatchesOfTheEpisodesFile) {
+  const std::string script =
+      scriptOf({"%patch $10 $00", "%ext GAME.EXE", "%patch $1EF40 \"no\" $00", "%Ext Vx6",
+                "%patch $1EF40 \"yes\" $00", "%patch $32516 $1E000F40RL", "%end"});
+  const ScriptReading reading = readPatchScript(episodeProfile6, script);
+  ASSERT_TRUE(reading.readable()) << reading.errors.front().what;
+  EXPECT_EQ(textsOf(reading.entries), std::vector<std::string>{"yes"});
+  EXPECT_EQ(toldOf(reading.leftOut),
+            (std::vector<std::string>{"1:8 a patch before the \"%ext\" line that names the file",
+                                      "2:1 \"%ext\" naming another file",
+                                      "3:8 a patch of another file (see its \"%ext\" line)"}));
+  EXPECT_EQ(scriptEpisode(script), &episodeProfile6);
+  EXPECT_EQ(scriptEpisode(scriptOf({"%ext GAME.EXE", "%end"})), nullptr);
 }
 
 // A patch that starts in the level namespace and runs out of it, or the other way, is told
