@@ -190,8 +190,10 @@ class Classifier {
         [&](const PatchWrite& write) { return reaches(write.address, write.end()); });
   }
 
-  /// The last entry slot whose pointer points into the namespace, as the patches of the
-  /// episode's file before "%end" leave it, ends the entry slots.
+  /// The entry slots end as the script reader ends them, from the bytes the patches of the
+  /// episode's file before "%end" leave in the table: at the last slot, in order, that points
+  /// into the namespace, before two slots in a row that are written and do not (other data of
+  /// the game above the table). A single such slot among good ones is one of the texts' slots.
   void findEntrySlotsEnd(const ScriptLines& split) {
     std::vector<int> table;  // the entry table's bytes; -1 where none is written
     bool ours = true;
@@ -213,15 +215,26 @@ class Classifier {
     }
     const std::size_t step = profile_.pointerSlotStep;
     std::size_t end = 0;
-    for (std::size_t slot = 0; slot + 4 <= table.size(); slot += step) {
-      if (std::find(table.begin() + slot, table.begin() + slot + 4, -1) !=
-          table.begin() + slot + 4) {
-        continue;
+    bool lastWrittenPointsElsewhere = false;
+    for (std::size_t slot = 0; slot < table.size(); slot += step) {
+      const auto first = table.begin() + static_cast<std::ptrdiff_t>(slot);
+      const auto last =
+          table.begin() + static_cast<std::ptrdiff_t>(std::min(slot + 4, table.size()));
+      if (std::all_of(first, last, [](int byte) { return byte < 0; })) continue;
+      bool pointsIn = false;
+      if (slot + 4 <= table.size() && std::find(first, last, -1) == last) {
+        const std::uint64_t offset = table[slot] | (table[slot + 1] << 8);
+        const std::uint64_t segment = table[slot + 2] | (table[slot + 3] << 8);
+        const std::uint64_t target = segment * 16 + offset;
+        pointsIn = target >= namespaceStart_ && target < namespaceEnd_;
       }
-      const std::uint64_t offset = table[slot] | (table[slot + 1] << 8);
-      const std::uint64_t segment = table[slot + 2] | (table[slot + 3] << 8);
-      const std::uint64_t target = segment * 16 + offset;
-      if (target >= namespaceStart_ && target < namespaceEnd_) end = slot + step;
+      if (pointsIn) {
+        end = slot + step;
+        lastWrittenPointsElsewhere = false;
+      } else {
+        if (lastWrittenPointsElsewhere) break;
+        lastWrittenPointsElsewhere = true;
+      }
     }
     classified_.entrySlotsEnd = profile_.entryPointerTable + end;
   }

@@ -71,6 +71,18 @@ TEST(ScriptSpliceTest, TheLevelTextsGoWhereTheFirstOfTheOldOnesStood) {
       {"a section comment among another directive's values",
        "%ext VX6\r\n%patch $4A10 $01\r\n#Level names\r\n $02\r\n%end\r\n",
        "%ext VX6\r\n%patch $4A10 $01\r\n#Level names\r\n $02\r\n" + levelLines + "%end\r\n", 5},
+      // The entry slots end as the script reader ends them: a single slot that points elsewhere
+      // among them is one of them; two in a row end them, and what follows is other data.
+      {"a bad pointer among the entry slots",
+       "%ext VX6\r\n%patch $32516 $1E000F40RL\r\n%patch $3251A $00000000RL\r\n"
+       "%patch $3251E $1E000F40RL\r\n%end\r\n",
+       "%ext VX6\r\n" + levelLines + "%end\r\n", 2},
+      {"two slots in a row that point elsewhere",
+       "%ext VX6\r\n%patch $32516 $1E000F40RL\r\n%patch $3251A $01020304L $05060708L\r\n"
+       "%patch $32522 $1E000F40RL\r\n%end\r\n",
+       "%ext VX6\r\n" + levelLines +
+           "%patch $3251A $01020304L $05060708L\r\n%patch $32522 $1E000F40RL\r\n%end\r\n",
+       4},
       // Above the last entry slot that points into the namespace lie other data of the game.
       {"a patch above the entry slots",
        "%ext VX6\r\n%patch $32516 $1E000F40RL\r\n%patch $1EF40 $00\r\n"
