@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "check/check_test_support.h"
 #include "check/fit_report.h"
+#include "generator/address_texts.h"
 #include "generator/generator_run.h"
 #include "generator/level_namespace.h"
 #include "generator/patch_script_reader.h"
+#include "generator/run_program.h"
 #include "generator/script_lists.h"
 #include "generator/text_search.h"
 #include "textfiles/list_data.h"
@@ -174,5 +177,54 @@ void BM_ReadScriptGiveLists(benchmark::State& state) {
   state.counters["scriptBytes"] = static_cast<double>(script.size());
 }
 BENCHMARK(BM_ReadScriptGiveLists)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+/// A mod's own patch script of about `bytes`: hand-written patches elsewhere of every form,
+/// comments and other directives, with the programs' level texts of `folder`'s lists among them
+/// and a few of their pointer lines moved up.
+std::string modScriptOfAbout(std::size_t bytes, lvltext::MemoryFileSystem folder) {
+  lvltext::GeneratorRun run(lvltext::episodeProfile6, folder);
+  if (run.run() != lvltext::RunOutcome::Completed) std::abort();
+  lvltext::closeAllFiles(run.reader(), run.writer());
+  const std::string& programs = folder.files["Q6PATCHFILE.TXT"];
+  const std::string levelLines = programs.substr(12, programs.size() - 12 - 6);
+  std::string other;
+  for (std::size_t i = 0; other.size() < bytes / 2; ++i) {
+    const std::string address = lvltext::hexText(0x40000 + i * 16);
+    other += "%patch $" + address + " \"Hint number " + std::to_string(i) + "\" $00\r\n";
+    other += "# the door of room " + std::to_string(i) + "\r\n";
+    other +=
+        "%PATCH $" + lvltext::hexText(0x40008 + i * 16) + " $0010W $12345678L\r\n  $01 $02\r\n";
+    if (i % 100 == 0) other += "%version 1." + std::to_string(i) + "\r\n\r\n";
+  }
+  return "%ext VX6\r\n%patch $32516 $1E000F40RL\r\n" + other + levelLines + other + "%end\r\n";
+}
+
+// lvltext6 --into on a mod's script of 16 MB, all in memory: reading the script and the lists,
+// the run, sorting the script's lines, the splice, and writing the new script and its backup.
+void BM_SpliceModScript(benchmark::State& state) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 2000; ++i) entries.push_back("Mind the stairs, " + std::to_string(i % 20));
+  std::vector<std::string> names;
+  for (int i = 0; i < 25; ++i) names.push_back("Hall_" + std::to_string(i));
+  lvltext::MemoryFileSystem folder;
+  folder.files["6ENTER.TXT"] = lvltext::listData(entries);
+  folder.files["6NAMES.TXT"] = lvltext::listData(names);
+  const std::string script = modScriptOfAbout(static_cast<std::size_t>(state.range(0)), folder);
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder.files["MOD.TXT"] = script;
+    folder.files.erase("MOD.TXT.bak");
+    state.ResumeTiming();
+    lvltext::RecordingConsole console;
+    if (lvltext::runEpisodeProgram(lvltext::episodeProfile6, {"--into", "MOD.TXT"}, folder,
+                                   console) != 0) {
+      state.SkipWithError(console.error.c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+  state.counters["scriptBytes"] = static_cast<double>(script.size());
+}
+BENCHMARK(BM_SpliceModScript)->Arg(16'000'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -11,15 +11,16 @@
 
 namespace lvltext {
 
-/// Standard output and error, kept; no input.
+/// Standard output and error, kept; no input, and the waits for it counted.
 class RecordingConsole final : public Console {
  public:
   std::string output;
   std::string error;
+  std::size_t waits = 0;
   void writeOutput(std::string_view bytes) override { output.append(bytes); }
   void writeError(std::string_view bytes) override { error.append(bytes); }
   bool inputIsTerminal() override { return false; }
-  void discardFirstInputItem() override {}
+  void discardFirstInputItem() override { ++waits; }
   void readLineAtTerminal(std::string_view) override {}
 };
 

@@ -95,6 +95,7 @@ RunOutcome GeneratorRun::run() {
     if (!processLine(line)) return RunOutcome::NamespaceExceeded;
   }
   if (!reader_.failure().empty()) return RunOutcome::ListUnreadable;
+  entrySlotCount_ = pointerSlots_.size();
   writePointerSection(profile_.entryPointerTable);
   // Entry texts alone may already fill the namespace; names would then add to the overflow,
   // and an empty name list would otherwise hide it.

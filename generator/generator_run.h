@@ -45,6 +45,8 @@ class GeneratorRun {
 
   TextLineReader& reader() { return reader_; }
   PatchScriptWriter& writer() { return writer_; }
+  /// The number of entry slots the run set: one per line of the entry list.
+  std::size_t entrySlotCount() const { return entrySlotCount_; }
   /// The namespace as the run left it.
   const LevelNamespace& levelNamespace() const { return placement_.levelNamespace(); }
 
@@ -68,6 +70,7 @@ class GeneratorRun {
   // The pointer section is written only after the pass's text lines, so its lines wait here as
   // the placement's text indexes: a long list of repeated texts costs a few bytes per line.
   std::vector<std::uint32_t> pointerSlots_;
+  std::size_t entrySlotCount_ = 0;
   // For each placed text, by its index, the end of its pointer lines: " $", its far pointer
   // text, "RL #", the text (unless it is long, when it is written from the placement's copy
   // instead of being held twice) and CR LF.

@@ -130,6 +130,47 @@ TEST(RunProgramTest, AFailureInAWindowOfItsOwnWaitsForEnter) {
   EXPECT_EQ(console.shown, "");
 }
 
+// Asking for help or the version prints it and touches no file, wherever the question stands;
+// any other argument is ignored, and the run writes what it writes without arguments.
+TEST(RunProgramTest, HelpAndVersionWriteNothingAndOtherArgumentsAreIgnored) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string shownStart;  // empty: the plain run, which shows nothing
+  };
+  const Case cases[] = {
+      {{"--help"}, "out:usage: lvltext6 [--into FILE]\r\n"},
+      {{"6", "--help", "--version"}, "out:usage: lvltext6 [--into FILE]\r\n"},
+      {{"--into", "Q6PATCHFILE.TXT", "--help"}, "out:usage: lvltext6 [--into FILE]\r\n"},
+      {{"--version"}, "out:lvltext6 " LVLTEXT_VERSION "\r\n"},
+      {{"-v", "--version", "--help"}, "out:usage: lvltext6 [--into FILE]\r\n"},
+      {{"-v", "--version"}, "out:lvltext6 " LVLTEXT_VERSION "\r\n"},
+      {{}, ""},
+      {{"-h"}, ""},
+      {{"--HELP", "help", "--help=1", "/?", ""}, ""},
+  };
+  MemoryFileSystem plain;
+  fillLists(plain, false);
+  RecordingConsole plainConsole;
+  ASSERT_EQ(runProgram(episodeProfile6, plain, plainConsole), 0);
+  for (const Case& c : cases) {
+    MemoryFileSystem fileSystem;
+    fillLists(fileSystem, false);
+    fileSystem.files["Q6PATCHFILE.TXT"] = "%ext VX6\r\n%patch $4A10 $00\r\n%end\r\n";
+    const auto before = fileSystem.files;
+    RecordingConsole console;
+    EXPECT_EQ(runEpisodeProgram(episodeProfile6, c.arguments, fileSystem, console), 0);
+    if (c.shownStart.empty()) {
+      EXPECT_EQ(console.shown, "");
+      EXPECT_EQ(fileSystem.files, plain.files);
+    } else {
+      EXPECT_TRUE(console.shown.starts_with(c.shownStart)) << console.shown;
+      EXPECT_TRUE(console.shown.ends_with("\r\n")) << console.shown;
+      EXPECT_EQ(fileSystem.files, before);
+      EXPECT_EQ(fileSystem.writeCount + fileSystem.readCount, 0u);
+    }
+  }
+}
+
 /// Reads that need more memory than there is.
 class ExhaustedFileSystem final : public FileSystem {
  public:

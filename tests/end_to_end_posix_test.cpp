@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -289,6 +290,54 @@ TEST(WriteFailureTest, APipeWithoutReaderOrAFileSizeLimitIsReported) {
                                         std::string(std::strerror(EFBIG)) + "\r\n");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(fs::file_size(work.path() / "Q6PATCHFILE.TXT"), 100u * 512u);
+  }
+}
+
+// Writing into a mod's script on a real disk: wherever writing or renaming fails, the script
+// keeps its bytes, no backup or file beside it is left, and the reason names the file.
+TEST(IntoFailureTest, EveryDiskFailureLeavesTheScriptAsItWas) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const fs::path& work);
+    const char* command;
+    std::string error;
+  };
+  const std::string unchanged = "; MOD.TXT is not changed\r\n";
+  const Case cases[] = {
+      {"a file-size limit", [](const fs::path&) {}, "ulimit -f 1 && exec \"$0\" --into MOD.TXT",
+       "lvltext6: cannot write MOD.TXT: " + std::string(std::strerror(EFBIG)) + unchanged},
+      {"nothing can be created beside",
+       [](const fs::path& work) { fs::create_directory(work / "MOD.TXT.lvltext-new"); },
+       "exec \"$0\" --into MOD.TXT",
+       "lvltext6: cannot write MOD.TXT: " + std::string(std::strerror(EISDIR)) + unchanged},
+      {"the backup cannot be renamed into place",
+       [](const fs::path& work) {
+         fs::create_directory(work / "MOD.TXT.bak");
+         writeFile(work / "MOD.TXT.bak" / "kept", "");
+       },
+       "exec \"$0\" --into MOD.TXT",
+       "lvltext6: cannot write MOD.TXT.bak: " + std::string(std::strerror(EISDIR)) + unchanged},
+  };
+  const std::string script = "%ext VX6\r\n%patch $4A10 $00\r\n%end\r\n";
+  for (const Case& c : cases) {
+    const TemporaryDirectory work;
+    writeLargeLists(work.path());
+    writeFile(work.path() / "MOD.TXT", script);
+    c.prepare(work.path());
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(work.path())) {
+      before.insert(entry.path().filename().string());
+    }
+    const ProcessResult result = runThroughShell(work.path(), c.command, LVLTEXT6_PATH);
+    EXPECT_EQ(result.signal, 0) << c.name;
+    EXPECT_EQ(result.standardError, c.error) << c.name;
+    EXPECT_EQ(result.exitStatus, 1) << c.name;
+    EXPECT_EQ(readFile(work.path() / "MOD.TXT"), script) << c.name;
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(work.path())) {
+      after.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(after, before) << c.name;
   }
 }
 

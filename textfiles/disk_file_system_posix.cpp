@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +116,15 @@ class PosixFileSystem final : public FileSystem {
     makeBlocking(descriptor);
     return {std::make_unique<PosixOutputFile>(descriptor), {}};
   }
+
+  std::string rename(std::string_view from, std::string_view to) override {
+    if (::rename(std::string(from).c_str(), std::string(to).c_str()) != 0) {
+      return reasonFor(errno);
+    }
+    return {};
+  }
+
+  void remove(std::string_view name) override { ::unlink(std::string(name).c_str()); }
 };
 
 }  // namespace

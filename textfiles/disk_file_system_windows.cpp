@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,20 @@ namespace {
 
 std::string lastSystemReason() {
   return std::strerror(errno);
+}
+
+/// The system's message for the last failed call, without the line end it comes with.
+std::string lastWindowsReason() {
+  const DWORD error = ::GetLastError();
+  char message[512] = {};
+  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, error, 0, message, sizeof message, nullptr);
+  while (length > 0 && (message[length - 1] == '\r' || message[length - 1] == '\n' ||
+                        message[length - 1] == '.')) {
+    --length;
+  }
+  if (length == 0) return "error " + std::to_string(error);
+  return std::string(message, length);
 }
 
 class DiskInputFile final : public InputFile {
@@ -93,6 +109,17 @@ class DiskFileSystem final : public FileSystem {
     std::setvbuf(file, nullptr, _IONBF, 0);
     return {std::make_unique<DiskOutputFile>(file), {}};
   }
+
+  std::string rename(std::string_view from, std::string_view to) override {
+    // The C library's rename refuses to replace a file on Windows.
+    if (!::MoveFileExA(std::string(from).c_str(), std::string(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return lastWindowsReason();
+    }
+    return {};
+  }
+
+  void remove(std::string_view name) override { ::DeleteFileA(std::string(name).c_str()); }
 };
 
 }  // namespace

@@ -51,6 +51,14 @@ class FileSystem {
   virtual std::unique_ptr<InputFile> openForReading(std::string_view name) = 0;
   /// Creates a file, or truncates an existing one to zero length, for writing.
   virtual CreatedFile createForWriting(std::string_view name) = 0;
+  /// Gives the file `from` the name `to` in one step, replacing a file called `to`. Returns the
+  /// system's reason when it fails, an empty string on success.
+  virtual std::string rename(std::string_view /*from*/, std::string_view /*to*/) {
+    return "files cannot be renamed here";
+  }
+  /// Removes the file `name` if it is there. Used to tidy up after a failure, so a failure of
+  /// its own is not told.
+  virtual void remove(std::string_view /*name*/) {}
 };
 
 /// A whole file read at once.

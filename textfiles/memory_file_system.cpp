@@ -67,4 +67,18 @@ CreatedFile MemoryFileSystem::createForWriting(std::string_view name) {
   return {std::make_unique<MemoryOutputFile>(*this, std::string(name)), {}};
 }
 
+std::string MemoryFileSystem::rename(std::string_view from, std::string_view to) {
+  if (++renameCount == failingRename) return renameFailureReason;
+  const auto file = files.find(from);
+  if (file == files.end()) return "No such file or directory";
+  std::string bytes = std::move(file->second);
+  files.erase(file);
+  files[std::string(to)] = std::move(bytes);
+  return {};
+}
+
+void MemoryFileSystem::remove(std::string_view name) {
+  if (const auto file = files.find(name); file != files.end()) files.erase(file);
+}
+
 }  // namespace lvltext

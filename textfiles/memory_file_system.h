@@ -10,7 +10,7 @@
 namespace lvltext {
 
 /// A file system held in memory, for tests: files are byte strings by name, and creating,
-/// the n-th write or closing can be made to fail with a given reason.
+/// the n-th write, closing or the n-th rename can be made to fail with a given reason.
 class MemoryFileSystem final : public FileSystem {
  public:
   std::map<std::string, std::string, std::less<>> files;
@@ -29,10 +29,17 @@ class MemoryFileSystem final : public FileSystem {
   std::size_t readCount = 0;
   /// Number of write calls made so far, failed ones included.
   std::size_t writeCount = 0;
+  /// When not 0, the rename with this 1-based number fails with `renameFailureReason`.
+  std::size_t failingRename = 0;
+  std::string renameFailureReason = "Permission denied";
+  /// Number of rename calls made so far, failed ones included.
+  std::size_t renameCount = 0;
 
   std::string resolveName(std::string_view name) override;
   std::unique_ptr<InputFile> openForReading(std::string_view name) override;
   CreatedFile createForWriting(std::string_view name) override;
+  std::string rename(std::string_view from, std::string_view to) override;
+  void remove(std::string_view name) override;
 };
 
 }  // namespace lvltext

@@ -14,6 +14,7 @@
 #include "generator/patch_script_reader.h"
 #include "generator/script_lists.h"
 #include "generator/script_warning_levels.h"
+#include "generator/splice_program.h"
 #include "textfiles/list_data.h"
 #include "textfiles/memory_file_system.h"
 
@@ -107,6 +108,27 @@ std::string readScriptFor(const std::string& bytes, int episode) {
   return scriptListsJson(reading, lists, scriptWarningsByLevel(profile, bytes, reading, lists));
 }
 
+/// The patch script `scriptName` of these bytes with the level texts of these lines written
+/// into it in place of its own, by the code of lvltext6 --into: an object with `script` (the
+/// new bytes) and `keptLines` (its other lines, kept byte for byte), or `script` null and
+/// `problems`, each a message naming the script's line where it concerns one.
+val scriptIntoFor(const std::string& bytes, int episode, const std::string& entryLines,
+                  const std::string& nameLines, const std::string& scriptName) {
+  const EpisodeProfile& profile = profileOf(episode);
+  MemoryFileSystem lists;
+  lists.files[std::string(profile.entryListFile)] = listData(splitLines(entryLines));
+  lists.files[std::string(profile.nameListFile)] = listData(splitLines(nameLines));
+  const ScriptWithTexts made = scriptWithTexts(profile, lists, scriptName, bytes);
+  val result = val::object();
+  val problems = val::array();
+  for (const std::string& problem : made.lineProblems) problems.call<void>("push", problem);
+  if (!made.failure.empty()) problems.call<void>("push", made.failure);
+  result.set("script", made.script ? bytesToJs(*made.script) : val::null());
+  result.set("keptLines", made.keptLines);
+  result.set("problems", problems);
+  return result;
+}
+
 val profileFor(int episode) {
   const EpisodeProfile& profile = profileOf(episode);
   val result = val::object();
@@ -131,4 +153,5 @@ EMSCRIPTEN_BINDINGS(lvltext) {
   emscripten::function("listFile", &lvltext::listFileFor);
   emscripten::function("profile", &lvltext::profileFor);
   emscripten::function("readScript", &lvltext::readScriptFor);
+  emscripten::function("scriptInto", &lvltext::scriptIntoFor);
 }
