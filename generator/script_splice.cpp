@@ -53,7 +53,10 @@ class Classifier {
     bool sawExt = false;
     bool ours = true;
     bool ended = false;
-    std::optional<std::size_t> ourPartEnded;
+    // The line before the "%ext" that ended the episode's part, or none while it goes on. Not an
+    // optional: gcc 12 warns, wrongly, that one read after reset() may be uninitialized.
+    constexpr std::size_t stillOurs = static_cast<std::size_t>(-1);
+    std::size_t ourPartEnded = stillOurs;
     for (std::size_t index = 0; index < split.directives.size() && !tooMany(); ++index) {
       const ScriptDirective& directive = split.directives[index];
       if (ended) break;
@@ -63,14 +66,14 @@ class Classifier {
           ours = sameIgnoringAsciiCase(directive.argument, extFile(profile_));
           if (!sawExt && !ours) refuseExt(directive);
           if (wasOurs && !ours) ourPartEnded = directive.firstLine - 1;
-          if (ours) ourPartEnded.reset();
+          if (ours) ourPartEnded = stillOurs;
           sawExt = true;
           break;
         }
         case DirectiveKind::End:
           ended = true;
           classified_.placeWhenNone =
-              ours || !ourPartEnded ? directive.firstLine - 1 : *ourPartEnded;
+              ours || ourPartEnded == stillOurs ? directive.firstLine - 1 : ourPartEnded;
           break;
         case DirectiveKind::Patch:
           if (ours) directiveRoles[index] = rolePatch(directive);
@@ -80,7 +83,7 @@ class Classifier {
       }
       textsAfter[index] = ours && !ended;
     }
-    if (!ended && !ours && ourPartEnded) classified_.placeWhenNone = *ourPartEnded;
+    if (!ended && !ours && ourPartEnded != stillOurs) classified_.placeWhenNone = ourPartEnded;
     if (!sawExt) {
       classified_.refusals.insert(
           classified_.refusals.begin(),
