@@ -66,6 +66,18 @@ export function listsOf(scenario, names = fs.readdirSync(path.join(dataDir, scen
   return names.map((name) => path.join(dataDir, scenario, 'input', name));
 }
 
+/// True when a scenario under tests/data is a plain run of lvltext6 or lvltext5, the run the
+/// page makes: its expected script is the one written from its lists. With --help or --version
+/// nothing is written, and --into writes into a mod's own script instead.
+export function isPlainRun(scenario) {
+  const folder = path.join(dataDir, scenario);
+  const program = fs.readFileSync(path.join(folder, 'program'), 'latin1').trim();
+  if (program !== 'lvltext6' && program !== 'lvltext5') return false;
+  const argumentsFile = path.join(folder, 'arguments');
+  const args = fs.existsSync(argumentsFile) ? fs.readFileSync(argumentsFile, 'latin1').split('\n') : [];
+  return !args.some((arg) => arg === '--help' || arg === '--version' || arg === '--into' || arg.startsWith('--into='));
+}
+
 /// Waits until the page shows the report of its lists as they are now: the check runs in a
 /// worker, so its answer comes after the edit.
 export async function settled(page) {

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   launch, openPage, openTab, openLists, reload, listsOf, settled, temporaryDirectory, runProgram, saveListsInto, rowsOf, dataDir,
-  folderStub,
+  folderStub, isPlainRun,
 } from './harness.mjs';
 
 let browser;
@@ -59,7 +59,8 @@ function notesBeside(page) {
 test('every golden script opens as rows that, saved as lists, make the program write it again', async () => {
   const page = await openPage(browser);
   let roundTrips = 0;
-  for (const scenario of fs.readdirSync(dataDir).sort()) {
+  // The scripts of --help, --version and --into scenarios are not written from their lists.
+  for (const scenario of fs.readdirSync(dataDir).filter(isPlainRun).sort()) {
     for (const episode of [6, 5]) {
       const scriptFile = path.join(dataDir, scenario, 'expected', `Q${episode}PATCHFILE.TXT`);
       if (!fs.existsSync(scriptFile)) continue;

@@ -5,12 +5,9 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, openPage, settled, downloadFrom, dataDir } from './harness.mjs';
+import { launch, openPage, settled, downloadFrom, dataDir, isPlainRun } from './harness.mjs';
 
-const scenarios = fs.readdirSync(dataDir).filter((name) => {
-  const program = fs.readFileSync(path.join(dataDir, name, 'program'), 'latin1').trim();
-  return program === 'lvltext6' || program === 'lvltext5';
-}).sort();
+const scenarios = fs.readdirSync(dataDir).filter(isPlainRun).sort();
 
 let browser;
 before(async () => { browser = await launch(); });
