@@ -821,12 +821,18 @@
     }
     const { target, told, bytes } = read;
     // A script that holds more than the programs write is saved back into itself.
-    const own = files.linesNotWritten(bytes, episode) > 0 ? { name, bytes } : null;
+    const ownLines = files.linesNotWritten(bytes, episode);
+    const own = ownLines > 0 ? { name, bytes } : null;
     const kept = openAsPiece(episode, { ...target, script: own }, `opening ${name}`);
     const count = Math.max(target.entries.rows.length, target.names.rows.length);
     messages.unshift(`Opened ${name} as ${wanted.patchScriptFile}: ${plural(count, 'level')} ` +
                      `(${plural(read.entryLines, 'entry text line')}, ${plural(read.nameLines, 'name line')}), ` +
                      `a piece of work of its own.${kept ? ` ${kept}` : ''}`);
+    if (own) {
+      messages.push(`${name} holds ${plural(ownLines, 'line')} the programs do not write (other patches, directives ` +
+                    `or comments of its own): "Save all three" writes the level texts into it in place and keeps ` +
+                    'every other line as it is.');
+    }
     if (read.warnings > 0) {
       messages.push(`${name} holds lines that patch loaders read otherwise than they were meant, or that break ` +
                     `the game: ${plural(read.warnings, 'warning')}, beside the levels they concern or below, each ` +

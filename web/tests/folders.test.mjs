@@ -169,7 +169,7 @@ const modScript = fs.readFileSync(path.join(dataDir, 'into_mod_script_6', 'input
 
 test('a mod\'s own script opened from a folder is saved back into itself, its other lines kept byte for byte', async () => {
   const page = await folderPage([['Q6PATCHFILE.TXT', modScript.toString('hex')], ['notes.txt', '6d696e65']]);
-  assert.match(await openFolder(page), /^Opened Q6PATCHFILE\.TXT as Q6PATCHFILE\.TXT: /);
+  assert.match(await openFolder(page), /^Opened Q6PATCHFILE\.TXT as Q6PATCHFILE\.TXT: .*Q6PATCHFILE\.TXT holds \d+ lines the programs do not write \(other patches, directives or comments of its own\): "Save all three" writes the level texts into it in place/);
   const edits = [['#entries-1', 'Edited_in the page'], ['#names-1', 'A new name']];
   for (const [field, text] of edits) {
     await page.fill(field, text);
