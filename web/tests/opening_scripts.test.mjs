@@ -64,6 +64,10 @@ test('every golden script opens as rows that, saved as lists, make the program w
       const scriptFile = path.join(dataDir, scenario, 'expected', `Q${episode}PATCHFILE.TXT`);
       if (!fs.existsSync(scriptFile)) continue;
       const golden = fs.readFileSync(scriptFile);
+      // A script the run left as it was (a mod's own, beside a run that writes nothing) is not
+      // one the program writes.
+      const input = path.join(dataDir, scenario, 'input', `Q${episode}PATCHFILE.TXT`);
+      if (fs.existsSync(input) && fs.readFileSync(input).equals(golden)) continue;
       // lvltext-lists on the same script: the lists the page's rows must save as.
       const listed = temporaryDirectory();
       fs.copyFileSync(scriptFile, path.join(listed, `Q${episode}PATCHFILE.TXT`));
