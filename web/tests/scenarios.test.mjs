@@ -7,9 +7,16 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { launch, openPage, settled, downloadFrom, dataDir } from './harness.mjs';
 
+// A plain run, as the page's save is: not one that asks for help or the version (which write
+// nothing) or writes into a mod's own script (compared with the page in script_into.test.mjs).
+const plainRun = (name) => {
+  const file = path.join(dataDir, name, 'arguments');
+  const args = fs.existsSync(file) ? fs.readFileSync(file, 'latin1').split('\n') : [];
+  return !args.some((arg) => arg === '--help' || arg === '--version' || arg.startsWith('--into'));
+};
 const scenarios = fs.readdirSync(dataDir).filter((name) => {
   const program = fs.readFileSync(path.join(dataDir, name, 'program'), 'latin1').trim();
-  return program === 'lvltext6' || program === 'lvltext5';
+  return (program === 'lvltext6' || program === 'lvltext5') && plainRun(name);
 }).sort();
 
 let browser;
