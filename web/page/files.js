@@ -246,6 +246,16 @@ const PageFiles = (() => {
                warnings: read.warnings.length };
     }
 
+    /// The modder's own script `script` ({ name, bytes }) with the level texts of these rows
+    /// written into it in place of its own, by the code of the programs' --into: { bytes,
+    /// keptLines } (its other lines, kept byte for byte), or { problems } saying why it cannot
+    /// be, each naming the script's line where it concerns one.
+    function scriptInPlace(script, episode, entries, names) {
+      const made = lvltext.scriptInto(script.bytes, episode, joined(entries), joined(names), script.name);
+      if (made.script === null) return { problems: Array.from(made.problems) };
+      return { bytes: made.script, keptLines: made.keptLines };
+    }
+
     /// The episode whose file `name` is, as the programs find it in any case, and which file.
     function fileOf(name) {
       for (const episode of [6, 5]) {
@@ -296,7 +306,7 @@ const PageFiles = (() => {
       return { what: plural(lineCount(bytes), 'line') };
     }
 
-    return { sortFiles, readLists, readScript, fileOf, holds, linesNotWritten };
+    return { sortFiles, readLists, readScript, scriptInPlace, fileOf, holds, linesNotWritten };
   }
 
   /// How many lines of `bytes` are not among the lines of `other`, each line counted as often as
@@ -363,9 +373,11 @@ const PageFiles = (() => {
 
   const reasonOf = (error) => (error && error.message) || String(error);
 
-  /// Saves `files` ([{ name, bytes }], the names the programs read) into `target`, all or
-  /// nothing. Each file is first read again: one that differs from its base (or holds lines of a
-  /// patch script the programs do not write) is named in one question (`ask(text)`, true to go
+  /// Saves `files` ([{ name, bytes, keptLines }], the names the programs read) into `target`, all
+  /// or nothing. A file with `keptLines` is the modder's own script with the level texts written
+  /// into it, its other lines kept: it loses none of them. Each file is first read again: one
+  /// that differs from its base (or holds lines of a patch script the programs do not write,
+  /// when it is replaced by a script without them) is named in one question (`ask(text)`, true to go
   /// on), and declining writes nothing. Then every file is written before any is committed, each
   /// is read back and compared. `holds(name, bytes, instead)` tells what a file holds and how
   /// many lines writing `instead` over it would lose; `findName(names, name)` the file the
@@ -407,7 +419,7 @@ const PageFiles = (() => {
       const why = [];
       if (plan.base === null) why.push('it was not opened here for this work');
       else if (!Work.sameBytes(plan.base, plan.now.bytes)) why.push('it changed since it was opened or saved here');
-      if (held.lost > 0) {
+      if (held.lost > 0 && plan.file.keptLines === undefined) {
         why.push(`${plural(held.lost, 'line')} of it would be lost`);
         lost += held.lost;
       }
@@ -500,7 +512,15 @@ const PageFiles = (() => {
                                  'shows them: save again, or check the folder.']);
     }
     return outcome(true, plans.map((plan) => plan.file.name),
-                   [`Saved ${plans.map((plan) => plan.onDisk).join(', ')} ${target.where}.`]);
+                   [`Saved ${plans.map((plan) => plan.onDisk).join(', ')} ${target.where}${keptNote(files)}.`]);
+  }
+
+  /// What a save says of the modder's own script among `files`, written in place: '' where there
+  /// is none.
+  function keptNote(files) {
+    const own = files.find((file) => file.keptLines !== undefined);
+    return own ? `: the level texts written into ${own.name} in place, and ${plural(own.keptLines, 'other line')} ` +
+                 'of it kept byte for byte' : '';
   }
 
   // Downloads are handed to the browser one at a time, a while apart: WebKit (WebKitGTK's
@@ -531,7 +551,7 @@ const PageFiles = (() => {
   }
 
   return {
-    create, readFolder, folderTarget, saveFiles, download, sizeText, notAList, leftAlone, listTitle, plural, count,
+    create, readFolder, folderTarget, saveFiles, keptNote, download, sizeText, notAList, leftAlone, listTitle, plural, count,
     mostLevels,
   };
 })();

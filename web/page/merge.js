@@ -154,6 +154,9 @@ const PageMerge = (() => {
     const episode = mergeField(base.episode, ours.episode, theirs.episode);
     if (episode === undefined) return null;
     merged.episode = episode;
+    const script = mergeField(base.script || null, ours.script || null, theirs.script || null);
+    if (script === undefined) return null;
+    merged.script = script;
     merged.levels = Math.max(0, ours.levels + theirs.levels - base.levels,
                              merged.entries.rows.length, merged.names.rows.length);
     return merged;

@@ -795,7 +795,7 @@
   /// open is kept. What to say of where that work is, or '' when there was none.
   function openAsPiece(episode, target, label) {
     if (isEmpty(work)) {
-      transact({ episode, levels: 0, ...target }, { label });
+      transact({ episode, levels: 0, script: null, ...target }, { label });
       return '';
     }
     const what = describePiece({ episode: work.episode, levels: levelCount(), changedAt: keeper.piece.changedAt });
@@ -820,11 +820,19 @@
       return false;
     }
     const { target, told, bytes } = read;
-    const kept = openAsPiece(episode, target, `opening ${name}`);
+    // A script that holds more than the programs write is saved back into itself.
+    const ownLines = files.linesNotWritten(bytes, episode);
+    const own = ownLines > 0 ? { name, bytes } : null;
+    const kept = openAsPiece(episode, { ...target, script: own }, `opening ${name}`);
     const count = Math.max(target.entries.rows.length, target.names.rows.length);
     messages.unshift(`Opened ${name} as ${wanted.patchScriptFile}: ${plural(count, 'level')} ` +
                      `(${plural(read.entryLines, 'entry text line')}, ${plural(read.nameLines, 'name line')}), ` +
                      `a piece of work of its own.${kept ? ` ${kept}` : ''}`);
+    if (own) {
+      messages.push(`${name} holds ${plural(ownLines, 'line')} the programs do not write (other patches, directives ` +
+                    `or comments of its own): "Save all three" writes the level texts into it in place and keeps ` +
+                    'every other line as it is.');
+    }
     if (read.warnings > 0) {
       messages.push(`${name} holds lines that patch loaders read otherwise than they were meant, or that break ` +
                     `the game: ${plural(read.warnings, 'warning')}, beside the levels they concern or below, each ` +
@@ -937,7 +945,24 @@
       showMessages(['Nothing was saved.']);
       return;
     }
-    const toSave = [{ name: profile.patchScriptFile, bytes: script() }];
+    const toSave = [];
+    if (work.script) {
+      // The modder's own script takes the texts in place; the texts-only script is saved under
+      // its own name beside it, unless that is the modder's script's name.
+      const own = work.script;
+      const made = files.scriptInPlace(own, work.episode, work.entries.rows, work.names.rows);
+      if (made.problems) {
+        showMessages([`Nothing was saved: the level texts cannot be written into ${own.name} in place.`,
+                      ...made.problems.map((problem) => `${problem[0].toUpperCase()}${problem.slice(1)}.`),
+                      `${profile.patchScriptFile}, the script of the level texts alone, can still be saved with ` +
+                      '"Save the script".'], true);
+        return;
+      }
+      toSave.push({ name: own.name, bytes: made.bytes, keptLines: made.keptLines });
+    }
+    if (!work.script || !lvltext.findListName([work.script.name], profile.patchScriptFile)) {
+      toSave.push({ name: profile.patchScriptFile, bytes: script() });
+    }
     for (const list of listKinds) {
       toSave.push({ name: list === 'entries' ? profile.entryListFile : profile.nameListFile, bytes: listBytes(list) });
     }
@@ -950,7 +975,7 @@
       showMessages([`Saving ${names} as downloads, one a second after the other…`]);
       await handed;
       const other = lastFolder;
-      showMessages([`Saved ${names} as downloads.` +
+      showMessages([`Saved ${names} as downloads${PageFiles.keptNote(toSave)}.` +
                     (other ? ` Nothing was written into the folder ${other.name}, which holds other work; "Save into ` +
                              'a folder" saves this work into a folder you choose.' : '')]);
       return;
@@ -1075,10 +1100,15 @@
         return;
       }
       const bytes = script();
-      if (bytes) {
-        PageFiles.download(bytes, profile.patchScriptFile);
+      if (!bytes) return;
+      PageFiles.download(bytes, profile.patchScriptFile);
+      // The texts alone are not the modder's own script, which "Save all three" saves in place.
+      if (!work.script) {
         noteSaved([profile.patchScriptFile]);
+        return;
       }
+      showMessages([`Saved ${profile.patchScriptFile} as a download: the level texts alone, without the other lines ` +
+                    `of ${work.script.name}. "Save all three" writes the texts into ${work.script.name} in place.`]);
     });
     $('save-entries').addEventListener('click', () => saveList('entries'));
     $('save-names').addEventListener('click', () => saveList('names'));

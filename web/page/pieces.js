@@ -14,6 +14,10 @@ const PagePieces = (() => {
   const indexKey = 'lvltext.pieces';
   const pieceKey = (id) => `lvltext.piece.${id}`;
   const fileKey = (id, list) => `lvltext.piece.${id}.${list}-file`;
+  // The modder's own script the piece is saved into, as read: its bytes here, its name in the
+  // piece.
+  const scriptKey = (id) => `lvltext.piece.${id}.script-file`;
+  const storedKeys = (id) => [pieceKey(id), fileKey(id, 'entries'), fileKey(id, 'names'), scriptKey(id)];
   const tabKey = 'lvltext.tab-piece';
   // The episode of the tab's work while it is empty, when nothing else keeps it.
   const tabEpisodeKey = 'lvltext.tab-episode';
@@ -50,9 +54,9 @@ const PagePieces = (() => {
       // The piece this tab works on: the revision its work is based on, whether it holds changes
       // not yet written, when it was last changed and whether it was saved since.
       piece: { id: newId(), revision: 0, unstored: false, changedAt: Date.now(), saved: false },
-      // The list files written for the piece, by identity: a file is written once, not at each
-      // change.
-      storedFiles: { entries: undefined, names: undefined },
+      // The list files and script written for the piece, by identity: a file is written once,
+      // not at each change.
+      storedFiles: { entries: undefined, names: undefined, script: undefined },
     };
 
     function readIndex() {
@@ -68,8 +72,7 @@ const PagePieces = (() => {
     }
 
     function removeStored(id, index) {
-      local.removeItem(pieceKey(id));
-      for (const list of listKinds) local.removeItem(fileKey(id, list));
+      for (const key of storedKeys(id)) local.removeItem(key);
       delete index[id];
     }
 
@@ -90,7 +93,7 @@ const PagePieces = (() => {
       const forked = !!stored && stored.revision !== keeper.piece.revision;
       if (forked) {
         keeper.piece = { ...keeper.piece, id: newId(), revision: 0 };
-        keeper.storedFiles = { entries: undefined, names: undefined };
+        keeper.storedFiles = { entries: undefined, names: undefined, script: undefined };
         rememberTab(work.episode);
       }
       const { piece, storedFiles } = keeper;
@@ -106,8 +109,14 @@ const PagePieces = (() => {
           else local.removeItem(fileKey(piece.id, list));
           filesWritten[list] = original;
         }
+        if (storedFiles.script !== work.script) {
+          if (work.script) local.setItem(scriptKey(piece.id), Hex.toHex(work.script.bytes));
+          else local.removeItem(scriptKey(piece.id));
+          filesWritten.script = work.script;
+        }
         const value = { revision, episode: work.episode, levels: work.levels,
                         changedAt: piece.changedAt, saved: piece.saved };
+        if (work.script) value.scriptName = work.script.name;
         for (const list of listKinds) {
           value[list] = work[list].rows.map(hexOf);
           const notes = work[list].rows.map((row) => (row && scriptNotes.get(row)) || null);
@@ -144,6 +153,10 @@ const PagePieces = (() => {
             stored[list].original = { bytes, rows: readList(bytes).lines };
           }
         }
+        const script = local.getItem(scriptKey(id));
+        if (script !== null && typeof value.scriptName === 'string') {
+          stored.script = { name: value.scriptName, bytes: Hex.fromHex(script) };
+        }
         stored.levels = Math.max(value.levels || 0, stored.entries.rows.length, stored.names.rows.length);
         return { work: stored, revision: value.revision || 0, changedAt: value.changedAt || 0, saved: !!value.saved };
       } catch (error) {
@@ -157,7 +170,7 @@ const PagePieces = (() => {
       const work = stored ? stored.work : emptyWork(episode);
       keeper.piece = { id, revision: stored ? stored.revision : 0, unstored: false,
                        changedAt: stored ? stored.changedAt : Date.now(), saved: stored ? stored.saved : false };
-      keeper.storedFiles = { entries: work.entries.original, names: work.names.original };
+      keeper.storedFiles = { entries: work.entries.original, names: work.names.original, script: work.script };
       rememberTab(work.episode);
       return { stored, work };
     }
@@ -237,7 +250,7 @@ const PagePieces = (() => {
     /// again): it then comes back as a piece of its own. `restore` returns the id it is kept
     /// under, `remove` drops it from there.
     function drop(id) {
-      const values = [pieceKey(id), fileKey(id, 'entries'), fileKey(id, 'names')].map((key) => local.getItem(key));
+      const values = storedKeys(id).map((key) => local.getItem(key));
       const entry = { ...readIndex()[id] };
       let keptAs = id;
       const remove = () => {
@@ -248,8 +261,7 @@ const PagePieces = (() => {
       const restore = () => {
         const now = readIndex();
         keptAs = now[id] || local.getItem(pieceKey(id)) !== null ? newId() : id;
-        const keys = [pieceKey(keptAs), fileKey(keptAs, 'entries'), fileKey(keptAs, 'names')];
-        keys.forEach((key, i) => { if (values[i] !== null) local.setItem(key, values[i]); });
+        storedKeys(keptAs).forEach((key, i) => { if (values[i] !== null) local.setItem(key, values[i]); });
         now[keptAs] = entry;
         writeIndex(now);
         return keptAs;
@@ -265,7 +277,8 @@ const PagePieces = (() => {
       const stored = read(keeper.piece.id);
       if (!stored || stored.revision <= keeper.piece.revision) return null;
       keeper.piece = { ...keeper.piece, revision: stored.revision, changedAt: stored.changedAt, saved: stored.saved };
-      keeper.storedFiles = { entries: stored.work.entries.original, names: stored.work.names.original };
+      keeper.storedFiles = { entries: stored.work.entries.original, names: stored.work.names.original,
+                             script: stored.work.script };
       return stored;
     }
 

@@ -10,10 +10,12 @@ const PageWork = (() => {
   // file as opened ({ bytes, rows }), saved back unchanged while the rows are the same. A row is
   // bytes, or null for an empty line that the list holds only to reach a later level's line: the
   // game shows an empty text there instead of its own. `levels` counts the levels shown, which
-  // may pass the end of both lists.
+  // may pass the end of both lists. `script` is the modder's own patch script the work was opened
+  // from ({ name, bytes }, as read) when it holds lines the programs do not write: the work is
+  // saved back into it in place; null otherwise.
   function emptyWork(episode) {
     return {
-      episode, levels: 0,
+      episode, levels: 0, script: null,
       entries: { rows: [], original: null },
       names: { rows: [], original: null },
     };
@@ -42,7 +44,7 @@ const PageWork = (() => {
   }
 
   // A change: splices of rows ({ list, at, removed, inserted }) and fields set ({ name, from, to },
-  // name 'episode', 'levels', or a list's 'original'). Its inverse gives the work back exactly.
+  // name 'episode', 'levels', 'script', or a list's 'original'). Its inverse gives the work back exactly.
   function fieldOf(work, name) {
     const [list, key] = name.split('.');
     return key ? [work[list], key] : [work, list];
@@ -64,8 +66,8 @@ const PageWork = (() => {
     }
   }
 
-  /// The change that turns `work` into `target`: any of episode, levels, and each list's rows
-  /// and original. A list ends with its last line of text: empty lines held only to reach a later
+  /// The change that turns `work` into `target`: any of episode, levels, script, and each list's
+  /// rows and original. A list ends with its last line of text: empty lines held only to reach a later
   /// line go when that line goes.
   function changeTo(work, target) {
     const change = { splices: [], fields: [] };
@@ -96,6 +98,9 @@ const PageWork = (() => {
       }
     }
     if (levels !== work.levels) change.fields.push({ name: 'levels', from: work.levels, to: levels });
+    if (target.script !== undefined && target.script !== work.script) {
+      change.fields.push({ name: 'script', from: work.script, to: target.script });
+    }
     if (target.episode !== undefined && target.episode !== work.episode) {
       change.fields.push({ name: 'episode', from: work.episode, to: target.episode });
     }

@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   launch, openLists, listsOf, settled, folderStub, eventually, temporaryDirectory, runProgram, dataDir, pagePath,
+  nativeInto,
 } from './harness.mjs';
 
 let browser;
@@ -133,11 +134,10 @@ test('work from the chooser or "Start empty" is not saved into the folder opened
   await page.context().close();
 });
 
-test('a script with patches of its own is replaced only on a question that says how many of its lines are lost', async () => {
+test('a script with patches of its own beside the lists is replaced only on a question that says how many of its lines are lost', async () => {
   const own = Buffer.from(script6.toString('latin1').replace('%end', '#Patches of my own\r\n%patch $10000 $90\r\n%end'), 'latin1');
   const cases = [
     // files in the folder, what opening says
-    [[['Q6PATCHFILE.TXT', own.toString('hex')]], /^Opened Q6PATCHFILE\.TXT as Q6PATCHFILE\.TXT: 4 levels/],
     [[['Q6PATCHFILE.TXT', own.toString('hex')], ['6ENTER.TXT', hexOf(entries6)], ['6NAMES.TXT', hexOf(names6)]],
       /Left alone: Q6PATCHFILE\.TXT, which is not the script lvltext6 writes from the lists beside it; the lists are opened\. It holds 2 lines the programs do not write: saving asks before it replaces it\./],
   ];
@@ -161,6 +161,62 @@ test('a script with patches of its own is replaced only on a question that says 
     assert.deepEqual(page.errors, []);
     await page.context().close();
   }
+});
+
+// A mod's own patch script: the level texts among a version, comments, other patches, a patch
+// of its own above the entry slots and a level hint, all kept when the texts are written into it.
+const modScript = fs.readFileSync(path.join(dataDir, 'into_mod_script_6', 'input', 'MyMod.txt'));
+
+test('a mod\'s own script opened from a folder is saved back into itself, its other lines kept byte for byte', async () => {
+  const page = await folderPage([['Q6PATCHFILE.TXT', modScript.toString('hex')], ['notes.txt', '6d696e65']]);
+  assert.match(await openFolder(page), /^Opened Q6PATCHFILE\.TXT as Q6PATCHFILE\.TXT: .*Q6PATCHFILE\.TXT holds \d+ lines the programs do not write \(other patches, directives or comments of its own\): "Save all three" writes the level texts into it in place/);
+  const edits = [['#entries-1', 'Edited_in the page'], ['#names-1', 'A new name']];
+  for (const [field, text] of edits) {
+    await page.fill(field, text);
+    const message = await save(page);
+    const files = await onDisk(page);
+    const native = nativeInto(6, 'Q6PATCHFILE.TXT', modScript,
+                              { '6ENTER.TXT': files['6ENTER.TXT'], '6NAMES.TXT': files['6NAMES.TXT'] });
+    assert.equal(files['Q6PATCHFILE.TXT'], native.script.toString('latin1'), field);
+    assert.equal(native.kept, 8);
+    assert.equal(message, 'Saved Q6PATCHFILE.TXT, 6ENTER.TXT, 6NAMES.TXT into the folder levels: the level texts ' +
+                          'written into Q6PATCHFILE.TXT in place, and 8 other lines of it kept byte for byte.');
+    assert.equal(files['notes.txt'], 'mine');
+  }
+  // Seen as it is, the script is replaced without a question; changed on disk, it is asked about.
+  assert.deepEqual(page.dialogs, []);
+  const elsewhere = Buffer.from(modScript.toString('latin1').replace('%end', '# edited elsewhere\r\n%end'), 'latin1');
+  await page.evaluate((hex) => window.changeOnDisk('Q6PATCHFILE.TXT', hex), elsewhere.toString('hex'));
+  await page.fill('#entries-1', 'Once more');
+  const before = await onDisk(page);
+  assert.match(await save(page), /^Nothing was saved: Q6PATCHFILE\.TXT, 6ENTER\.TXT and 6NAMES\.TXT in the folder levels are as they were\./);
+  assert.equal(page.dialogs.length, 1);
+  assert.deepEqual(askedAbout(page.dialogs[0]).map((line) => line.replace(/ \(.*/, '')), ['Q6PATCHFILE.TXT']);
+  assert.match(page.dialogs[0], /; it changed since it was opened or saved here\.\n\nReplace it with the page's work\? /);
+  assert.deepEqual(await onDisk(page), before);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('a script the texts cannot be written into is not saved: the page names the line, writes nothing and offers the texts alone', async () => {
+  const mixed = Buffer.from('%ext VX6\r\n%patch $1EF40 "A" $00\r\n%patch $32516 $1E000F40RL\r\n%patch $1FFFE $01020304L\r\n%end\r\n');
+  const page = await folderPage([['Q6PATCHFILE.TXT', mixed.toString('hex')]]);
+  assert.match(await openFolder(page), /^Opened Q6PATCHFILE\.TXT/);
+  await page.fill('#entries-1', 'B');
+  const before = await onDisk(page);
+  assert.match(await save(page), /^Nothing was saved: the level texts cannot be written into Q6PATCHFILE\.TXT in place\.Q6PATCHFILE\.TXT, line 4, column 8: a patch that writes into the level texts and elsewhere too[^.]*\.Q6PATCHFILE\.TXT, the script of the level texts alone, can still be saved with "Save the script"\.$/);
+  assert.equal(await page.getAttribute('#messages', 'class'), 'error');
+  assert.deepEqual(await onDisk(page), before);
+  assert.deepEqual(page.dialogs, []);
+  // The script of the texts alone, as the program writes it from the lists.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-script')]);
+  assert.equal(download.suggestedFilename(), 'Q6PATCHFILE.TXT');
+  const directory = temporaryDirectory();
+  fs.writeFileSync(path.join(directory, '6ENTER.TXT'), 'B\r\n');
+  runProgram('lvltext6', directory);
+  assert.ok(fs.readFileSync(await download.path()).equals(fs.readFileSync(path.join(directory, 'Q6PATCHFILE.TXT'))));
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
 });
 
 test('a locked file or a folder that is gone: the page writes nothing, says why and how to retry, and throws nothing', async () => {

@@ -223,3 +223,14 @@ export function folderStub([files, folderName]) {
   window.lockFile = (name) => locked.add(name);
   window.removeFolder = () => { gone = true; };
 }
+
+/// What `lvltext<episode> --into <name>` writes into the script `script` (bytes) from the lists
+/// `lists` ({ name: bytes or latin1 text }): the script, and how many other lines it says it kept.
+export function nativeInto(episode, name, script, lists) {
+  const directory = temporaryDirectory();
+  fs.writeFileSync(path.join(directory, name), script);
+  for (const [list, bytes] of Object.entries(lists)) fs.writeFileSync(path.join(directory, list), bytes, 'latin1');
+  const { status, stdout } = runProgram(`lvltext${episode}`, directory, ['--into', name]);
+  if (status !== 0) throw new Error(`lvltext${episode} --into ${name} failed with status ${status}`);
+  return { script: fs.readFileSync(path.join(directory, name)), kept: Number(stdout.match(/kept its (\d+) other lines/)[1]) };
+}

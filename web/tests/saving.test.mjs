@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {
   launch, openPage, openTab, openLists, listsOf, downloadFrom, temporaryDirectory, runProgram, saveListsInto,
-  checkedReport, pageReport, settled, folderStub, eventually, holdClock, reload,
+  checkedReport, pageReport, settled, folderStub, eventually, holdClock, reload, nativeInto, dataDir,
 } from './harness.mjs';
 
 let browser;
@@ -197,5 +197,44 @@ test('"Save all three" as downloads hands them over a second apart; a change mad
   await page.clock.resume();
   await reload(page);
   assert.match(await page.textContent('#messages'), /It was not saved since its last change\./);
+  await page.context().close();
+});
+
+test('a mod\'s own script from the chooser is saved back under its own name with the texts in it, also after a reload', async () => {
+  const directory = temporaryDirectory();
+  const mod = fs.readFileSync(path.join(dataDir, 'into_mod_script_6', 'input', 'MyMod.txt'));
+  const file = path.join(directory, 'q6patchfile.txt');
+  fs.writeFileSync(file, mod);
+  const page = await openPage(browser);
+  const downloads = [];
+  page.on('download', async (download) => downloads.push({ name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) }));
+  await openLists(page, [file]);
+  await page.fill('#entries-1', 'From the chooser');
+  for (const step of ['saved', 'reloaded']) {
+    if (step === 'reloaded') {
+      await reload(page);
+      await page.fill('#names-1', 'After a reload');
+    }
+    downloads.length = 0;
+    await page.click('#save-all');
+    await page.waitForFunction(() => /^Saved /.test(document.querySelector('#messages').textContent));
+    await eventually(() => downloads.length >= 3);
+    // The mod's script under its own name: the texts-only script is not saved over it.
+    assert.deepEqual(downloads.map((download) => download.name), ['q6patchfile.txt', '6ENTER.TXT', '6NAMES.TXT'], step);
+    const lists = Object.fromEntries(downloads.slice(1).map(({ name, bytes }) => [name, bytes]));
+    const native = nativeInto(6, 'q6patchfile.txt', mod, lists);
+    assert.ok(downloads[0].bytes.equals(native.script), step);
+    assert.equal(await page.textContent('#messages'), 'Saved q6patchfile.txt, 6ENTER.TXT, 6NAMES.TXT as downloads: the level ' +
+                 `texts written into q6patchfile.txt in place, and ${native.kept} other lines of it kept byte for byte.`);
+  }
+  // The script of the texts alone is still offered under its own name.
+  const alone = await downloadFrom(page, '#save-script');
+  assert.equal(alone.name, 'Q6PATCHFILE.TXT');
+  const plain = temporaryDirectory();
+  for (const { name, bytes } of downloads.slice(1)) fs.writeFileSync(path.join(plain, name), bytes);
+  runProgram('lvltext6', plain);
+  assert.ok(alone.bytes.equals(fs.readFileSync(path.join(plain, 'Q6PATCHFILE.TXT'))));
+  assert.match(await page.textContent('#messages'), /^Saved Q6PATCHFILE\.TXT as a download: the level texts alone, without the other lines of q6patchfile\.txt\./);
+  assert.deepEqual(page.errors, []);
   await page.context().close();
 });

@@ -136,6 +136,24 @@ test('a change taken back alone leaves the later ones, unless they changed what 
   assert.equal(PageMerge.takeBackAlone(work, insertion, [typed]), null);
 });
 
+test('the script a work is saved into goes and comes with the change that set it, and stays through others taken back', () => {
+  const script = { name: 'Q6PATCHFILE.TXT', bytes: new Uint8Array([0x25]) };
+  const work = workOf({ entries: ['A'], names: ['a'] });
+  work.script = null;
+  const opened = change(work, { entries: ['B'], script });
+  const typed = change(work, { names: ['b'] });
+  // The typing taken back alone keeps the script; the opening taken back alone takes it away.
+  const afterTyping = PageMerge.copyOf(work);
+  PageWork.apply(afterTyping, PageMerge.takeBackAlone(afterTyping, typed, []));
+  assert.equal(afterTyping.script, script);
+  const back = PageMerge.takeBackAlone(work, opened, [typed]);
+  PageWork.apply(work, back);
+  assert.equal(work.script, null);
+  assert.deepEqual(shown(work), shown(workOf({ entries: ['A'], names: ['b'] })));
+  PageWork.apply(work, PageWork.invert(back));
+  assert.equal(work.script, script);
+});
+
 test('changes carried over another hand\'s change are kept down to the first that touched the same rows', () => {
   const base = { entries: ['A', 'B', 'C', 'D'], names: ['a', 'b', 'c', 'd'] };
   // Here level 1's name was typed in, then level 4's entry text.

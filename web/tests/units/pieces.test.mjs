@@ -22,6 +22,8 @@ test('a piece is read back as written, its file as opened with it, and the tab r
   work.levels = 5;
   const file = bytesOf('Hello\r\n\r\nLast\r\n');
   work.entries.original = { bytes: file, rows: fakeLvltext.readList(file).lines };
+  // The modder's own script it is saved into, as read.
+  work.script = { name: 'q6patchfile.txt', bytes: bytesOf('%ext VX6\r\n%version 1.4\r\n%end\r\n') };
   keeper.piece.unstored = true;
   assert.deepEqual(keeper.store(work), { forked: false });
   assert.equal(keeper.piece.unstored, false);
@@ -35,6 +37,12 @@ test('a piece is read back as written, its file as opened with it, and the tab r
   assert.deepEqual(rowsText(read), [['Hello', null, 'Last'], ['Hall']]);
   assert.equal(textOf(read.entries.original.bytes), 'Hello\r\n\r\nLast\r\n');
   assert.equal(read.names.original, null);
+  assert.equal(read.script.name, 'q6patchfile.txt');
+  assert.equal(textOf(read.script.bytes), '%ext VX6\r\n%version 1.4\r\n%end\r\n');
+  // A script no longer saved into (its opening undone) is no longer kept.
+  other.piece.unstored = true;
+  other.store({ ...read, script: null });
+  assert.equal(other.read(keeper.piece.id).work.script, null);
   // Emptied, a piece is no longer kept.
   other.piece.unstored = true;
   other.store(PageWork.emptyWork(5));
@@ -78,6 +86,7 @@ test('a discarded piece is gone from storage and comes back whole when restored'
   const work = workOf(['kept'], ['name']);
   const file = bytesOf('kept\r\n');
   work.entries.original = { bytes: file, rows: fakeLvltext.readList(file).lines };
+  work.script = { name: 'Q6PATCHFILE.TXT', bytes: bytesOf('%ext VX6\r\n# mine\r\n%end\r\n') };
   kept.piece.unstored = true;
   kept.store(work);
   const before = new Map(local.items);

@@ -96,6 +96,25 @@ test('a script with lines the programs do not write is replaced only when the qu
   assert.deepEqual((await save(same, { ...opened, 'Q6PATCHFILE.TXT': '%ext new\r\n%end\r\n' }, false, page, holds)).questions, []);
 });
 
+test('the modder\'s script with the texts written into it loses no line: saved as seen, changed on disk asked', async () => {
+  const holds = (name) => (name === 'Q6PATCHFILE.TXT' ? { what: 'a patch script with other patches', lost: 7 } : { what: 'a list' });
+  const inPlace = [{ ...page[0], keptLines: 5 }, ...page.slice(1)];
+  const folder = fakeFolder('mod', opened);
+  const { questions, saved, lines, written } = await save(folder, opened, false, inPlace, holds);
+  assert.deepEqual(questions, []);
+  assert.equal(saved, true);
+  assert.deepEqual(written, ['Q6PATCHFILE.TXT', '6ENTER.TXT', '6NAMES.TXT']);
+  assert.deepEqual(lines, ['Saved Q6PATCHFILE.TXT, 6enter.txt, 6NAMES.TXT into the folder mod: the level texts written ' +
+                           'into Q6PATCHFILE.TXT in place, and 5 other lines of it kept byte for byte.']);
+  assert.equal(folder.text('Q6PATCHFILE.TXT'), '%ext new\r\n%end\r\n');
+  // Changed on disk since it was read, it is asked about, for that alone; declined, nothing is written.
+  const changed = fakeFolder('mod', { ...opened, 'Q6PATCHFILE.TXT': '%ext old\r\n# edited elsewhere\r\n%end\r\n' });
+  const asked = await save(changed, opened, false, inPlace, holds);
+  assert.equal(asked.questions.length, 1);
+  assert.match(asked.questions[0], /\n\nQ6PATCHFILE\.TXT \(\d+ bytes, .+\) holds a patch script with other patches; it changed since it was opened or saved here\.\n\nReplace it with the page's work\? /);
+  assert.deepEqual(changed.writes, []);
+});
+
 test('a file that cannot be written leaves every file as it was, and the message says which, why and what to do', async () => {
   const cases = [
     // how it fails, the message, the files committed
