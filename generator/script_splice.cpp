@@ -76,12 +76,14 @@ class Classifier {
               ours || ourPartEnded == stillOurs ? directive.firstLine - 1 : ourPartEnded;
           break;
         case DirectiveKind::Patch:
-          if (ours) directiveRoles[index] = rolePatch(directive);
+          // Before the first "%ext" a patch names no file: the reader keeps it aside, and so does
+          // the splice.
+          if (ours && sawExt) directiveRoles[index] = rolePatch(directive);
           break;
         case DirectiveKind::Other:
           break;
       }
-      textsAfter[index] = ours && !ended;
+      textsAfter[index] = ours && sawExt && !ended;
     }
     if (!ended && !ours && ourPartEnded != stillOurs) classified_.placeWhenNone = ourPartEnded;
     if (!sawExt) {
@@ -92,7 +94,9 @@ class Classifier {
     }
 
     classified_.lines.reserve(split.lines.size());
-    bool inTexts = true;
+    // Section comments before the first "%ext" are not the texts' place: texts put there would
+    // name no file.
+    bool inTexts = false;
     for (const ScriptLine& line : split.lines) {
       SpliceRole role = SpliceRole::Kept;
       if (line.role == LineRole::Directive) inTexts = textsAfter[*line.directive];

@@ -83,6 +83,14 @@ TEST(ScriptSpliceTest, TheLevelTextsGoWhereTheFirstOfTheOldOnesStood) {
        "%ext VX6\r\n" + levelLines +
            "%patch $3251A $01020304L $05060708L\r\n%patch $32522 $1E000F40RL\r\n%end\r\n",
        4},
+      // Before the first "%ext" a patch names no file: the reader keeps it aside, and the
+      // texts are never put there, where the lines after them would become their values.
+      {"lines of the level texts before the %ext line",
+       "\r\n#Level entry texts\r\n%patch $1EF40 $00\r\n\a\x02 stray\n%ext VX6\r\n%patch $4A10 $00\r\n"
+       "%end\r\n",
+       "\r\n#Level entry texts\r\n%patch $1EF40 $00\r\n\a\x02 stray\n%ext VX6\r\n%patch $4A10 $00\r\n" +
+           levelLines + "%end\r\n",
+       7},
       // Above the last entry slot that points into the namespace lie other data of the game.
       {"a patch above the entry slots",
        "%ext VX6\r\n%patch $32516 $1E000F40RL\r\n%patch $1EF40 $00\r\n"
