@@ -86,9 +86,11 @@ TEST(ScriptSpliceTest, TheLevelTextsGoWhereTheFirstOfTheOldOnesStood) {
       // Before the first "%ext" a patch names no file: the reader keeps it aside, and the
       // texts are never put there, where the lines after them would become their values.
       {"lines of the level texts before the %ext line",
-       "\r\n#Level entry texts\r\n%patch $1EF40 $00\r\n\a\x02 stray\n%ext VX6\r\n%patch $4A10 $00\r\n"
+       "\r\n#Level entry texts\r\n%patch $1EF40 $00\r\n\a\x02 stray\n%ext VX6\r\n%patch $4A10 "
+       "$00\r\n"
        "%end\r\n",
-       "\r\n#Level entry texts\r\n%patch $1EF40 $00\r\n\a\x02 stray\n%ext VX6\r\n%patch $4A10 $00\r\n" +
+       "\r\n#Level entry texts\r\n%patch $1EF40 $00\r\n\a\x02 stray\n%ext VX6\r\n%patch $4A10 "
+       "$00\r\n" +
            levelLines + "%end\r\n",
        7},
       // Above the last entry slot that points into the namespace lie other data of the game.
