@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -26,6 +27,18 @@ struct EpisodeProfile {
 /// The file the profile's "%ext" line names: "VX6".
 constexpr std::string_view extFileName(const EpisodeProfile& profile) {
   return profile.extLine.substr(profile.extLine.find(' ') + 1);
+}
+
+/// True when an "%ext" line's argument names the profile's file, in any case, as patch loaders
+/// take it.
+constexpr bool namesExtFile(const EpisodeProfile& profile, std::string_view argument) {
+  const std::string_view file = extFileName(profile);
+  if (argument.size() != file.size()) return false;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    const char c = argument[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != file[i]) return false;
+  }
+  return true;
 }
 
 /// Bytes addressed through one segment: a three-digit offset text.

@@ -10,16 +10,6 @@
 namespace lvltext {
 namespace {
 
-char upperCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalsAnyCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return upperCase(x) == upperCase(y);
-         });
-}
-
 /// The column of a directive's argument, which stands on the directive's line after its name.
 std::size_t argumentColumn(const ScriptDirective& directive) {
   return directive.column +
@@ -199,13 +189,13 @@ class ScriptReader {
     const ScriptPlace place{directive.firstLine, directive.column};
     if (!sawExt_) firstExt_ = place;
     sawExt_ = true;
-    inOurFile_ = equalsAnyCase(file, extFileName(profile_));
+    inOurFile_ = namesExtFile(profile_, file);
     if (inOurFile_) {
       sawOurExt_ = true;
       return;
     }
     for (const EpisodeProfile* other : {&episodeProfile6, &episodeProfile5}) {
-      if (!otherEpisodeExt_ && equalsAnyCase(file, extFileName(*other))) {
+      if (!otherEpisodeExt_ && namesExtFile(*other, file)) {
         otherEpisodeExt_ = place;
         otherEpisode_ = other;
       }
@@ -510,14 +500,14 @@ const EpisodeProfile* scriptEpisode(std::string_view script) {
   visitScriptDirectives(script,
                         [&](const ScriptDirective& directive) {
                           if (!file && directive.kind == DirectiveKind::Ext &&
-                              (equalsAnyCase(directive.argument, extFileName(episodeProfile6)) ||
-                               equalsAnyCase(directive.argument, extFileName(episodeProfile5)))) {
+                              (namesExtFile(episodeProfile6, directive.argument) ||
+                               namesExtFile(episodeProfile5, directive.argument))) {
                             file = directive.argument;
                           }
                         },
                         {});
   for (const EpisodeProfile* profile : {&episodeProfile6, &episodeProfile5}) {
-    if (file && equalsAnyCase(*file, extFileName(*profile))) return profile;
+    if (file && namesExtFile(*profile, *file)) return profile;
   }
   return nullptr;
 }

@@ -8,18 +8,6 @@
 namespace lvltext {
 namespace {
 
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-/// The file an "%ext" line of the profile names: "VX6".
-std::string_view extFile(const EpisodeProfile& profile) {
-  return profile.extLine.substr(profile.extLine.find(' ') + 1);
-}
-
 /// How many bytes of [start, end) lie in [from, to).
 std::uint64_t overlap(std::uint64_t start, std::uint64_t end, std::uint64_t from,
                       std::uint64_t to) {
@@ -63,7 +51,7 @@ class Classifier {
       switch (directive.kind) {
         case DirectiveKind::Ext: {
           const bool wasOurs = ours;
-          ours = sameIgnoringAsciiCase(directive.argument, extFile(profile_));
+          ours = namesExtFile(profile_, directive.argument);
           if (!sawExt && !ours) refuseExt(directive);
           if (wasOurs && !ours) ourPartEnded = directive.firstLine - 1;
           if (ours) ourPartEnded = stillOurs;
@@ -124,7 +112,7 @@ class Classifier {
   void refuseExt(const ScriptDirective& directive) {
     const ScriptPlace place{directive.firstLine, directive.column};
     for (const EpisodeProfile* other : {&episodeProfile6, &episodeProfile5}) {
-      if (sameIgnoringAsciiCase(directive.argument, extFile(*other))) {
+      if (namesExtFile(*other, directive.argument)) {
         refuse(place, "a script of " + std::string(other->programName) + ", not of " +
                           std::string(profile_.programName));
         return;
@@ -207,7 +195,7 @@ class Classifier {
     for (const ScriptDirective& directive : split.directives) {
       if (directive.kind == DirectiveKind::End) break;
       if (directive.kind == DirectiveKind::Ext) {
-        ours = sameIgnoringAsciiCase(directive.argument, extFile(profile_));
+        ours = namesExtFile(profile_, directive.argument);
       }
       if (directive.kind != DirectiveKind::Patch || !ours) continue;
       for (const PatchWrite& write : directive.writes) {

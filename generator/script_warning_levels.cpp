@@ -32,12 +32,6 @@ std::string_view whatToDo(LoaderHazardKind kind) {
   return {};
 }
 
-bool sameInAnyCase(std::string_view a, std::string_view b) {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return upper(x) == upper(y); });
-}
-
 /// Offsets in the level namespace, [first, end), that one line writes.
 using Spans = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 
@@ -88,7 +82,7 @@ class WarningLevels {
       for (const ScriptDirective& directive : lines_.directives) {
         if (directive.kind == DirectiveKind::End) break;
         if (directive.kind == DirectiveKind::Ext) {
-          ours = sameInAnyCase(directive.argument, extFileName(profile_));
+          ours = namesExtFile(profile_, directive.argument);
         }
         if (directive.kind != DirectiveKind::Patch || !ours) continue;
         for (const PatchWrite& write : directive.writes) {

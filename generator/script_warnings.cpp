@@ -13,14 +13,6 @@
 namespace lvltext {
 namespace {
 
-bool namesFileOf(const EpisodeProfile& profile, std::string_view argument) {
-  const std::string_view file = extFileName(profile);
-  return argument.size() == file.size() &&
-         std::equal(argument.begin(), argument.end(), file.begin(), [](char a, char b) {
-           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-         });
-}
-
 /// Warnings found in the order of the script's lines: the first `scriptWarningsKept` are kept,
 /// the rest only counted, so a script with a warning on every line costs no more than that.
 struct Found {
@@ -56,7 +48,7 @@ class RoomCheck {
   /// Takes one directive's writes, as applied in order; tells a text past the room's end.
   void apply(const ScriptDirective& directive, Found& warnings) {
     if (directive.kind == DirectiveKind::Ext)
-      inOurFile_ = namesFileOf(profile_, directive.argument);
+      inOurFile_ = namesExtFile(profile_, directive.argument);
     if (directive.kind != DirectiveKind::Patch || !inOurFile_) return;
     std::uint64_t past = 0;
     std::optional<ScriptPlace> first;
